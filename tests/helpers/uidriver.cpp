@@ -1,0 +1,118 @@
+// A small UI driver for tests:
+//   uidriver.exe box TITLE [--timeout S] [--press BUTTON] [--out FILE]
+//       waits for a dialog box (#32770) titled TITLE, writes its message text
+//       (UTF-8) to FILE, presses BUTTON (OK CANCEL YES NO ABORT RETRY IGNORE or
+//       a control id). Exit 0 when found, 1 on time-out.
+//   uidriver.exe wait CLASS [TITLE] [--timeout S]   exit 0 once such a window exists
+//   uidriver.exe gone CLASS [TITLE] [--timeout S]   exit 0 once no such window exists
+//   uidriver.exe close CLASS [TITLE]                posts WM_CLOSE to it
+//   uidriver.exe text CLASS [TITLE] [--out FILE]    writes the window text
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Options {
+  std::wstring verb, a, b, press, out;
+  double timeout = 20;
+};
+
+void WriteUtf8(const std::wstring& path, const std::wstring& text) {
+  if (path.empty()) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string s(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &s[0], n, nullptr, nullptr);
+    fputs(s.c_str(), stdout);
+    fputs("\n", stdout);
+    return;
+  }
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (!f) return;
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &s[0], n, nullptr, nullptr);
+  fwrite(s.data(), 1, s.size(), f);
+  fclose(f);
+}
+
+std::wstring WindowText(HWND h) {
+  int n = GetWindowTextLengthW(h);
+  std::wstring s(n + 1, L'\0');
+  GetWindowTextW(h, &s[0], n + 1);
+  s.resize(wcslen(s.c_str()));
+  return s;
+}
+
+int ButtonId(const std::wstring& b) {
+  if (b == L"OK") return IDOK;
+  if (b == L"CANCEL") return IDCANCEL;
+  if (b == L"YES") return IDYES;
+  if (b == L"NO") return IDNO;
+  if (b == L"ABORT") return IDABORT;
+  if (b == L"RETRY") return IDRETRY;
+  if (b == L"IGNORE") return IDIGNORE;
+  return _wtoi(b.c_str());
+}
+
+HWND Find(const Options& o) {
+  const wchar_t* title = o.b.empty() ? nullptr : o.b.c_str();
+  return FindWindowW(o.a.c_str(), title);
+}
+
+template <class Pred>
+bool WaitFor(double seconds, Pred pred) {
+  DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+  for (;;) {
+    if (pred()) return true;
+    if (static_cast<LONG>(GetTickCount() - end) > 0) return false;
+    Sleep(50);
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  Options o;
+  int pos = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::wstring s = argv[i];
+    if (s == L"--timeout" && i + 1 < argc) o.timeout = _wtof(argv[++i]);
+    else if (s == L"--press" && i + 1 < argc) o.press = argv[++i];
+    else if (s == L"--out" && i + 1 < argc) o.out = argv[++i];
+    else if (pos == 0) { o.verb = s; ++pos; }
+    else if (pos == 1) { o.a = s; ++pos; }
+    else if (pos == 2) { o.b = s; ++pos; }
+  }
+  if (o.verb == L"box") {
+    HWND box = nullptr;
+    if (!WaitFor(o.timeout, [&] { return (box = FindWindowW(L"#32770", o.a.c_str())) != nullptr; }))
+      return 1;
+    Sleep(100);  // let the box finish building its controls
+    HWND text = GetDlgItem(box, 0xFFFF);
+    WriteUtf8(o.out, text ? WindowText(text) : L"");
+    if (!o.press.empty()) {
+      HWND btn = GetDlgItem(box, ButtonId(o.press));
+      if (!btn) return 4;
+      SendMessageW(btn, BM_CLICK, 0, 0);
+    }
+    return 0;
+  }
+  if (o.verb == L"wait") return WaitFor(o.timeout, [&] { return Find(o) != nullptr; }) ? 0 : 1;
+  if (o.verb == L"gone") return WaitFor(o.timeout, [&] { return Find(o) == nullptr; }) ? 0 : 1;
+  if (o.verb == L"close") {
+    HWND h = Find(o);
+    if (!h) return 1;
+    PostMessageW(h, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (o.verb == L"text") {
+    HWND h = Find(o);
+    if (!h) return 1;
+    WriteUtf8(o.out, WindowText(h));
+    return 0;
+  }
+  fwprintf(stderr, L"uidriver: unknown verb\n");
+  return 2;
+}

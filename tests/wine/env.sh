@@ -1,0 +1,15 @@
+# Environment of the test Wine prefixes. Sourced by the scripts beside it.
+# ZIN_BUILD: the build folder (mapped as drive D: inside the prefixes).
+: "${ZIN_BUILD:?ZIN_BUILD must name the build folder}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export WINEARCH=win64
+# ZIN_PREFIX_KIND: null (headless, Wine's null graphics driver) or x11 (Xvfb).
+ZIN_PREFIX_KIND="${ZIN_PREFIX_KIND:-null}"
+export WINEPREFIX="${WINEPREFIX:-$ZIN_BUILD/wine/$ZIN_PREFIX_KIND}"
+if [[ $ZIN_PREFIX_KIND == x11 ]]; then
+  export DISPLAY="${ZIN_DISPLAY:-:99}"
+else
+  unset DISPLAY
+fi

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Creates a sandboxed test prefix inside the build folder:
+#   mkprefix.sh BUILD_DIR null|x11
+# No drive maps /, drive D: is the build folder, the profile folders are real
+# folders (not links into $HOME), winemenubuilder is off, Chinese locale and
+# the Chinese font replacement are set; "null" selects Wine's null graphics driver.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+export ZIN_BUILD="$(cd "$1" && pwd)"
+export ZIN_PREFIX_KIND="$2"
+source "$here/env.sh"
+unset WINEPREFIX
+export WINEPREFIX="$ZIN_BUILD/wine/$ZIN_PREFIX_KIND"
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1 || true
+wineserver -w
+# Sandbox: no drive for the whole file system; D: is the build folder only.
+rm -f "$WINEPREFIX/dosdevices/z:" "$WINEPREFIX/dosdevices/d:"
+ln -s "$ZIN_BUILD" "$WINEPREFIX/dosdevices/d:"
+find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type l | while read -r l; do
+  rm -f "$l"; mkdir -p "$l"
+done
+reg() { wine reg "$@" >/dev/null 2>&1; }
+for face in "SimSun" "Microsoft YaHei" "微软雅黑" "宋体" "Tahoma" "MS Shell Dlg"; do
+  reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f
+done
+if [[ $ZIN_PREFIX_KIND == null ]]; then
+  reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f
+fi
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+echo "prefix ready: $WINEPREFIX"

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian 12 machine (run as root)
+# and brings the dependency sources into a cache folder outside the clone.
+# A second run finds everything in place and returns quickly.
+set -euo pipefail
+
+CACHE="${ZIN_CACHE:-$HOME/.cache/zininstaller}"
+SRC="$CACHE/src"
+STAMP="$CACHE/setup.stamp"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+# Debian packages for the build and the tests.
+PACKAGES=(
+  g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 mingw-w64-tools
+  libz-mingw-w64-dev
+  cmake make ninja-build ccache gcc g++ gcc-multilib clang llvm libclang-rt-14-dev
+  dpkg-dev python3 googletest
+  wine wine64 wine32:i386
+  xvfb xauth xdotool imagemagick fonts-wqy-microhei locales
+  7zip zip unzip librsvg2-bin qrencode openssl nsis
+)
+
+# Source packages compiled for the target (name/suite). Add one line per library.
+SOURCES=(
+  lua5.2/bookworm
+  7zip/bookworm
+  curl/bookworm
+  spdlog/bookworm
+  fmtlib/bookworm
+  pugixml/bookworm
+)
+
+pkg_hash() { printf '%s\n' "${PACKAGES[@]}" "${SOURCES[@]}" | sha256sum | cut -c1-16; }
+
+if [[ -f $STAMP && "$(cat "$STAMP")" == "$(pkg_hash)" ]]; then
+  echo "setup: up to date ($CACHE)"
+  exit 0
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+
+# Source entries mirror the machine's own binary entries, so no host is named here.
+srclist=/etc/apt/sources.list.d/zin-src.sources
+if [[ ! -f $srclist && -f /etc/apt/sources.list.d/debian.sources ]]; then
+  awk 'BEGIN{RS="";ORS="\n\n"} /Suites:[^\n]*bookworm( |$|\n)|Suites: bookworm bookworm-updates/ && !/security/ {
+         gsub(/Types: deb/,"Types: deb-src"); print }' \
+      /etc/apt/sources.list.d/debian.sources > "$srclist"
+fi
+if [[ ! -f $srclist && -f /etc/apt/sources.list ]]; then
+  grep -E '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' > "$srclist.list" || true
+fi
+
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${PACKAGES[@]}"
+
+# Chinese locale of the product's users (ANSI code page 936 under Wine).
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
+  sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen
+fi
+
+mkdir -p "$SRC"
+for s in "${SOURCES[@]}"; do
+  name="${s%%/*}"
+  if ! ls -d "$SRC/$name"-[0-9]*/ >/dev/null 2>&1; then
+    (cd "$SRC" && apt-get source -q "$s")
+  fi
+done
+
+
+
+pkg_hash > "$STAMP"
+echo "setup: done ($CACHE)"

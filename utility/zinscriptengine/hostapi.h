@@ -1,0 +1,30 @@
+// The host API groups and native modules registered by the engine.
+#pragma once
+extern "C" {
+#include <lua.h>
+}
+
+struct HostFunction {
+  const char* name;
+  lua_CFunction fn;
+};
+
+// Each group file ends with its table of Lua_ functions, closed by {nullptr, nullptr}.
+extern const HostFunction kLogApi[];       // hostapi_log.cpp
+extern const HostFunction kFilesApi[];     // hostapi_files.cpp
+extern const HostFunction kRegistryApi[];  // hostapi_registry.cpp
+extern const HostFunction kShellApi[];     // hostapi_shell.cpp (shortcuts, registration, resources)
+extern const HostFunction kProcessApi[];   // hostapi_process.cpp
+extern const HostFunction kSystemApi[];    // hostapi_system.cpp
+extern const HostFunction kHttpApi[];      // hostapi_http.cpp
+extern const HostFunction kExtractApi[];   // extract7z.cpp
+
+// Native modules opened as globals in table order (AString, WString, RawBuffer,
+// DllManager), closed by {nullptr, nullptr}; nativemodules.cpp.
+extern const HostFunction kNativeModules[];
+// The lazy loader installed as __index of GLibTab's metatable, or null.
+extern const lua_CFunction kGLibTabLoader;
+
+// The registration order of the host API.
+extern const char* const kHostApiOrder[];
+extern const int kHostApiCount;

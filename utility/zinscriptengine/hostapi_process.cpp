@@ -1,0 +1,5 @@
+// Host API group: process.
+#include "hostapi.h"
+#include "hostargs.h"
+
+const HostFunction kProcessApi[] = {{nullptr, nullptr}};

@@ -1,0 +1,5 @@
+// Host API group: system.
+#include "hostapi.h"
+#include "hostargs.h"
+
+const HostFunction kSystemApi[] = {{nullptr, nullptr}};

@@ -1,0 +1,92 @@
+#include "hostargs.h"
+
+#include "strconv.h"
+#include "zinscriptengine.h"
+
+namespace zin {
+namespace host {
+
+std::wstring TextArg(lua_State* L, int idx) {
+  const char* s = lua_tolstring(L, idx, nullptr);
+  return s ? Utf8ToWide(s) : std::wstring();
+}
+
+std::wstring ExpandPath(const std::wstring& text) {
+  if (text.empty()) return {};
+  wchar_t buf[MAX_PATH];
+  DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), buf, MAX_PATH);
+  // n counts the terminator; a result that did not fit is no usable path.
+  if (n == 0 || n > MAX_PATH) return {};
+  return std::wstring(buf);
+}
+
+std::wstring PathArg(lua_State* L, int idx) { return ExpandPath(TextArg(L, idx)); }
+
+int IntArg(lua_State* L, int idx) {
+  int isnum = 0;
+  lua_Integer v = lua_tointegerx(L, idx, &isnum);
+  return isnum ? static_cast<int>(v) : 0;
+}
+
+uint32_t UIntArg(lua_State* L, int idx) {
+  int isnum = 0;
+  lua_Unsigned v = lua_tounsignedx(L, idx, &isnum);
+  return isnum ? static_cast<uint32_t>(v) : 0;
+}
+
+bool FlagArg(lua_State* L, int idx) { return lua_toboolean(L, idx) != 0; }
+
+bool IsNumberArg(lua_State* L, int idx) { return lua_isnumber(L, idx) != 0; }
+
+void PushText(lua_State* L, const std::wstring& s) {
+  std::string u = WideToUtf8(s);
+  lua_pushlstring(L, u.data(), u.size());
+}
+
+void PushText(lua_State* L, const wchar_t* s) { PushText(L, std::wstring(s ? s : L"")); }
+
+std::wstring DoubleTerminated(const std::wstring& path) {
+  std::wstring s = path;
+  s.push_back(L'\0');  // c_str() adds the first zero after this one
+  return s;
+}
+
+Callback::Callback(lua_State* L) : L_(L) {
+  if (lua_type(L, -1) == LUA_TFUNCTION) ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+Callback::Callback(lua_State* L, int idx) : L_(L) {
+  if (lua_type(L, idx) == LUA_TFUNCTION) {
+    lua_pushvalue(L, idx);
+    ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+  }
+}
+
+Callback::~Callback() {
+  if (valid()) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+  ref_ = LUA_NOREF;
+}
+
+void Callback::Call(const std::wstring& text) {
+  if (!valid()) return;
+  int top = lua_gettop(L_);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
+  PushText(L_, text);
+  ZINScriptEngine::Instance().CallProtected(1, 1);
+  lua_settop(L_, top);
+}
+
+int Callback::Call(const std::wstring& text, uint32_t code) {
+  if (!valid()) return 0;
+  int top = lua_gettop(L_);
+  lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
+  PushText(L_, text);
+  lua_pushunsigned(L_, code);
+  int status = ZINScriptEngine::Instance().CallProtected(2, 1);
+  int result = status == 0 ? IntArg(L_, -1) : 0;
+  lua_settop(L_, top);
+  return result;
+}
+
+}  // namespace host
+}  // namespace zin

@@ -1,0 +1,65 @@
+// Argument readings, result pushing and script callbacks shared by every host function.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+extern "C" {
+#include <lua.h>
+#include <lauxlib.h>
+}
+
+namespace zin {
+namespace host {
+
+// Text argument: a string unchanged, a number in its Lua text form (the slot
+// becomes that string), anything else the empty text. UTF-8 to UTF-16 up to the
+// first zero byte.
+std::wstring TextArg(lua_State* L, int idx);
+// Path argument: the text argument expanded against the process environment
+// into 260 units. Empty, or too long to fit, gives the empty path.
+std::wstring PathArg(lua_State* L, int idx);
+std::wstring ExpandPath(const std::wstring& text);
+// Integer argument (rounded to nearest, halves to even; non-numbers 0).
+int IntArg(lua_State* L, int idx);
+// Unsigned argument: the integer reading modulo 2^32.
+uint32_t UIntArg(lua_State* L, int idx);
+// Flag argument: Lua truth.
+bool FlagArg(lua_State* L, int idx);
+// Numeric test: a number or a string that reads as one.
+bool IsNumberArg(lua_State* L, int idx);
+
+// Pushes UTF-16 text as a UTF-8 Lua string.
+void PushText(lua_State* L, const std::wstring& s);
+void PushText(lua_State* L, const wchar_t* s);
+
+// A copy of the path with a second terminating zero, for SHFileOperationW.
+std::wstring DoubleTerminated(const std::wstring& path);
+
+// A script function held by registry reference; given back when this object
+// goes out of scope, on every path.
+class Callback {
+ public:
+  // Takes the value at the top of the stack when it is a function (pops it).
+  explicit Callback(lua_State* L);
+  // Takes the value at idx when it is a function (leaves the stack unchanged).
+  Callback(lua_State* L, int idx);
+  ~Callback();
+  Callback(const Callback&) = delete;
+  Callback& operator=(const Callback&) = delete;
+
+  bool valid() const { return ref_ != LUA_NOREF && ref_ != LUA_REFNIL; }
+  int ref() const { return ref_; }
+  // callback(text); the result is ignored.
+  void Call(const std::wstring& text);
+  // callback(text, code); returns the result as an integer (nil gives 0).
+  int Call(const std::wstring& text, uint32_t code);
+
+ private:
+  lua_State* L_;
+  int ref_ = LUA_NOREF;
+};
+
+}  // namespace host
+}  // namespace zin

@@ -1,0 +1,132 @@
+#include "cvybaselog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/daily_file_sink.h>
+
+#include "portable/logretention.h"
+#include "strconv.h"
+
+namespace zin {
+
+namespace {
+
+void SendRecord(const char16_t* text) {
+  // "xm " + at most kRecordTextMax units + terminator, on the caller's stack.
+  wchar_t buf[3 + kRecordTextMax + 1];
+  buf[0] = L'x'; buf[1] = L'm'; buf[2] = L' ';
+  size_t n = 0;
+  while (text[n] && n < kRecordTextMax) {
+    buf[3 + n] = static_cast<wchar_t>(text[n]);
+    ++n;
+  }
+  buf[3 + n] = 0;
+  ::OutputDebugStringW(buf);
+}
+
+}  // namespace
+
+void DebugRecordV(const wchar_t* fmt, std::initializer_list<RecordArg> args) {
+  DWORD err = ::GetLastError();
+  char16_t text[kRecordTextMax + 1];
+  FormatRecord(text, kRecordTextMax + 1, reinterpret_cast<const char16_t*>(fmt), args);
+  SendRecord(text);
+  ::SetLastError(err);
+}
+
+std::wstring RecordText(const wchar_t* fmt, std::initializer_list<RecordArg> args) {
+  char16_t text[kRecordTextMax + 1];
+  size_t n = FormatRecord(text, kRecordTextMax + 1, reinterpret_cast<const char16_t*>(fmt), args);
+  return L"xm " + std::wstring(reinterpret_cast<wchar_t*>(text), n);
+}
+
+void DebugErrorTriplet(const wchar_t* message, const char* file, int line) {
+  DWORD err = ::GetLastError();
+  std::wstring m = message ? message : L"";
+  std::wstring wfile = AnsiToWide(file ? file : "");
+  std::wstring f1 = m + L"xm file:%s\r\n";
+  std::wstring f2 = m + L"xm line:%d\r\n";
+  std::wstring f3 = m + L"xm err:%d\r\n";
+  DebugRecord(f1.c_str(), wfile);
+  DebugRecord(f2.c_str(), line);
+  DebugRecord(f3.c_str(), static_cast<int>(err));
+  ::SetLastError(err);
+}
+
+CVYBaseLog& CVYBaseLog::Instance() {
+  static CVYBaseLog instance;
+  return instance;
+}
+
+CVYBaseLog::~CVYBaseLog() = default;
+
+std::shared_ptr<spdlog::logger> CVYBaseLog::GetLogger() const {
+  return std::atomic_load(&logger_);
+}
+
+std::string CVYBaseLog::Prefix(const char* file, const char* func, int line) {
+  const char* base = file ? file : "";
+  for (const char* p = base; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  std::string s = "[";
+  s += base;
+  s += " ";
+  s += func ? func : "";
+  s += ": ";
+  s += std::to_string(line);
+  s += "] ";
+  return s;
+}
+
+void CVYBaseLog::DeleteOldLogFiles(const std::string& dir, const std::string& base) {
+  SYSTEMTIME st;
+  ::GetLocalTime(&st);
+  std::string today = TodayLogName(base, st.wYear, st.wMonth, st.wDay);
+  WIN32_FIND_DATAA fd;
+  std::string pattern = dir + "\\*.*";
+  HANDLE h = ::FindFirstFileA(pattern.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) {
+    std::string msg = WideToMulti(L"搜索失败!", wcslen(L"搜索失败!"), CP_ACP);
+    std::fputs(msg.c_str(), stdout);
+    return;
+  }
+  // The first entry is not examined (in an ordinary folder it is ".").
+  while (::FindNextFileA(h, &fd)) {
+    if (ShouldDeleteLogFile(fd.cFileName, base, today)) {
+      std::string victim = dir + "\\" + fd.cFileName;
+      ::DeleteFileA(victim.c_str());
+    }
+  }
+  ::FindClose(h);
+}
+
+void CVYBaseLog::InitLogger(const std::string& path) {
+  std::string p = path.substr(0, MAX_PATH - 1);
+  // Base name and directory: drop the extension, then split off the file part.
+  size_t slash = p.find_last_of("\\/");
+  size_t dot = p.find_last_of('.');
+  std::string stem = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                         ? p.substr(0, dot) : p;
+  std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
+  std::string dir = slash == std::string::npos ? std::string() : stem.substr(0, slash);
+  DeleteOldLogFiles(dir, base);
+  try {
+    std::wstring wpath = AnsiToWide(p);
+    auto sink = std::make_shared<spdlog::sinks::daily_file_sink_mt>(wpath, 23, 59, false);
+    auto lg = std::make_shared<spdlog::logger>("both", sink);
+    spdlog::register_logger(lg);
+    lg->set_level(spdlog::level::info);
+    lg->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%t] %v", spdlog::pattern_time_type::local, "\r\n"));
+    lg->flush_on(spdlog::level::info);
+    std::atomic_store(&logger_, lg);
+  } catch (const spdlog::spdlog_ex& e) {
+    ::OutputDebugStringA(e.what());
+  } catch (...) {
+    ::OutputDebugStringA("Unknown exception in InitLogger");
+  }
+}
+
+}  // namespace zin

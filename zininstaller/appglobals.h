@@ -1,0 +1,21 @@
+// Process-wide state owned by the entry point.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "portable/commandline.h"
+
+constexpr UINT WM_LISTENER_INSTALL_DONE = 3014;
+constexpr UINT WM_INSTALL_WORKER_DONE = 11032;
+
+// Handle value of the window told when installation has finished (0: none).
+extern UINT32 g_listen_wnd;
+// The plain log path: temporary folder + "Install.log".
+extern std::wstring g_log_path;
+// Application id after the mutex rule (0 when the scripts named the mutex).
+extern int g_app_id;
+extern zin::CommandLineMap g_command_line;
+
+// The windowed run; returns when the installer window has closed.
+void RunWindowed();

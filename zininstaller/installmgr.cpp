@@ -1,0 +1,81 @@
+#include "installmgr.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+#include <tlhelp32.h>
+
+#include <string>
+
+#include "cvybaselog.h"
+#include "strconv.h"
+#include "winhandles.h"
+#include "zinscriptengine.h"
+
+namespace {
+
+// Ends every process whose executable file name equals name (ignoring case).
+void KillProcessesNamed(const wchar_t* name) {
+  zin::UniqueFile snap(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snap) return;
+  PROCESSENTRY32W pe = {};
+  pe.dwSize = sizeof pe;
+  for (BOOL ok = ::Process32FirstW(snap.get(), &pe); ok; ok = ::Process32NextW(snap.get(), &pe)) {
+    if (::lstrcmpiW(pe.szExeFile, name) != 0) continue;
+    zin::UniqueHandle proc(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pe.th32ProcessID));
+    if (!proc) continue;
+    ::TerminateProcess(proc.get(), 10000);
+  }
+}
+
+}  // namespace
+
+CInstallMgr& CInstallMgr::Instance() {
+  static CInstallMgr mgr;
+  return mgr;
+}
+
+CInstallMgr::~CInstallMgr() = default;
+
+void CInstallMgr::Fire(const char* function, bool kill_tools) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (kill_tools) KillAllToolProcess();
+  lua_State* L = ZINScriptEngine::Instance().State();
+  int top = lua_gettop(L);
+  lua_getglobal(L, function);
+  if (lua_type(L, -1) == LUA_TFUNCTION) {
+    ZINScriptEngine::Instance().CallProtected(0, 0);
+    // A failed call that did not end the process leaves its error value.
+    lua_settop(L, top);
+  } else {
+    lua_settop(L, top);
+  }
+}
+
+void CInstallMgr::BeforeInit() { Fire("ZINSE_BeforeInit", false); }
+void CInstallMgr::BeforeInstall() { Fire("ZINSE_BeforeInstall", false); }
+void CInstallMgr::OnInstall() { Fire("ZINSE_OnInstall", true); }
+void CInstallMgr::BeforeComplete() { Fire("ZINSE_BeforeComplete", false); }
+void CInstallMgr::AfterComplete() { Fire("ZINSE_AfterComplete", false); }
+
+void CInstallMgr::KillAllToolProcess() {
+  std::wstring tools = ZINScriptEngine::Instance().GetGlobalText("global_install_path") + L"\\Tools\\";
+  ZIN_LOG("strAppPath:{}", zin::WideToUtf8(tools));
+  WIN32_FIND_DATAW top;
+  zin::UniqueFind it(::FindFirstFileW((tools + L"\\*.*").c_str(), &top));
+  if (!it) return;
+  do {
+    if (!(top.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!wcscmp(top.cFileName, L".") || !wcscmp(top.cFileName, L"..")) continue;
+    std::wstring sub = tools + top.cFileName;
+    ZIN_LOG("{}", zin::WideToAnsi(sub));
+    WIN32_FIND_DATAW fd;
+    zin::UniqueFind inner(::FindFirstFileW((sub + L"\\*.*").c_str(), &fd));
+    if (!inner) continue;
+    do {
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      if (wcscmp(::PathFindExtensionW(fd.cFileName), L".exe") != 0) continue;
+      ZIN_LOG("2:----{}", zin::WideToAnsi(fd.cFileName));
+      KillProcessesNamed(fd.cFileName);
+    } while (::FindNextFileW(inner.get(), &fd));
+  } while (::FindNextFileW(it.get(), &top));
+}
