@@ -69,6 +69,13 @@ target_compile_definitions(spdlog_static PUBLIC SPDLOG_COMPILED_LIB SPDLOG_FMT_E
 target_compile_options(spdlog_static PRIVATE -w)
 target_link_libraries(spdlog_static PUBLIC fmt_static)
 
+# ---- further libraries: one cmake/deps-<name>.cmake each -----------------
+file(GLOB ZIN_DEP_FILES "${CMAKE_CURRENT_LIST_DIR}/deps-*.cmake")
+list(SORT ZIN_DEP_FILES)
+foreach(f ${ZIN_DEP_FILES})
+  include(${f})
+endforeach()
+
 # ---- GoogleTest ------------------------------------------------------------
 if(ZIN_BUILD_TESTS)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
