@@ -34,7 +34,34 @@ SOURCES=(
 
 pkg_hash() { printf '%s\n' "${PACKAGES[@]}" "${SOURCES[@]}" | sha256sum | cut -c1-16; }
 
+# nanosvg is only in Debian's newer release, whose mirror lacks its .dsc: fetch
+# the .orig.tar.xz and check its SHA-256 against that release's signed Sources
+# index (read through a temporary deb-src-only list of its own, removed afterwards).
+fetch_nanosvg() {
+  ls -d "$SRC"/nanosvg-[0-9]*/ >/dev/null 2>&1 && return 0
+  local list="$CACHE/nanosvg-src.sources" uri rec dir file sum
+  local -a only=(-o Dir::Etc::sourceparts=- -o Dir::Etc::sourcelist="$list")
+  uri=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+  printf 'Types: deb-src\nURIs: %s\nSuites: trixie\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" > "$list"
+  mkdir -p "$CACHE"
+  apt-get update -q "${only[@]}" -o APT::Get::List-Cleanup=0
+  rec=$(apt-cache "${only[@]}" showsrc nanosvg)
+  rm -f "$list"
+  dir=$(awk '/^Directory:/{print $2; exit}' <<<"$rec")
+  read -r sum _ file < <(awk '/^Checksums-Sha256:/{f=1;next} /^[^ ]/{f=0} f && /orig\.tar\.xz$/{print $1, $2, $3; exit}' <<<"$rec")
+  [[ -n $dir && -n $file && -n $sum ]] || { echo "setup: nanosvg not in the Sources index" >&2; return 1; }
+  mkdir -p "$SRC"
+  curl -fsSL -o "$SRC/$file.part" "$uri/$dir/$file"
+  echo "$sum  $SRC/$file.part" | sha256sum -c --quiet - || { rm -f "$SRC/$file.part"; return 1; }
+  mv "$SRC/$file.part" "$SRC/$file"
+  local ver=${file#nanosvg_}; ver=${ver%.orig.tar.xz}
+  mkdir -p "$SRC/nanosvg-$ver"
+  tar -xJf "$SRC/$file" -C "$SRC/nanosvg-$ver" --strip-components=1
+}
+
 if [[ -f $STAMP && "$(cat "$STAMP")" == "$(pkg_hash)" ]]; then
+  fetch_nanosvg
   echo "setup: up to date ($CACHE)"
   exit 0
 fi
@@ -75,5 +102,6 @@ done
 
 
 
+fetch_nanosvg
 pkg_hash > "$STAMP"
 echo "setup: done ($CACHE)"
