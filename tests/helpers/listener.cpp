@@ -1,6 +1,6 @@
 // A listener window that records the messages it receives:
 //   listener.exe OUTFILE [SECONDS]
-// Writes its window handle (decimal) to OUTFILE.hwnd, then appends one line
+// The window's title is OUTFILE. Writes its window handle (decimal) to OUTFILE.hwnd, then appends one line
 // "MSG WPARAM LPARAM" to OUTFILE for every message at or above WM_USER. Ends
 // on WM_CLOSE or after SECONDS (default 120).
 #include <windows.h>
@@ -42,7 +42,7 @@ int wmain(int argc, wchar_t** argv) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"ZinListener";
   RegisterClassW(&wc);
-  HWND h = CreateWindowExW(0, wc.lpszClassName, L"listener", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+  HWND h = CreateWindowExW(0, wc.lpszClassName, out.c_str(), WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                            nullptr, wc.hInstance, nullptr);
   if (!h) return 3;
   std::wstring tmp = out + L".hwnd.tmp";

@@ -7,6 +7,7 @@
 //   uidriver.exe gone CLASS [TITLE] [--timeout S]   exit 0 once no such window exists
 //   uidriver.exe close CLASS [TITLE]                posts WM_CLOSE to it
 //   uidriver.exe text CLASS [TITLE] [--out FILE]    writes the window text
+//   uidriver.exe mutex NAME                          exit 0 when a mutex of that name exists
 #include <windows.h>
 
 #include <cstdio>
@@ -111,6 +112,12 @@ int wmain(int argc, wchar_t** argv) {
     HWND h = Find(o);
     if (!h) return 1;
     WriteUtf8(o.out, WindowText(h));
+    return 0;
+  }
+  if (o.verb == L"mutex") {
+    HANDLE m = OpenMutexW(SYNCHRONIZE, FALSE, o.a.c_str());
+    if (!m) return 1;
+    CloseHandle(m);
     return 0;
   }
   fwprintf(stderr, L"uidriver: unknown verb\n");

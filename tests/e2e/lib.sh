@@ -1,0 +1,49 @@
+# Shared helpers of the end-to-end test scripts. Source it; needs ZIN_BUILD and ZIN_SOURCE.
+set -uo pipefail
+: "${ZIN_BUILD:?}" "${ZIN_SOURCE:?}"
+source "$ZIN_SOURCE/tests/wine/env.sh"
+WR=(bash "$ZIN_SOURCE/tests/wine/wine-run.sh")
+TB="$ZIN_BUILD/tests"          # build/tests, drive D:\tests in the prefix
+FAILS=0
+
+fail() { echo "FAIL: $*" >&2; FAILS=$((FAILS + 1)); }
+check_eq() { [[ "$1" == "$2" ]] || fail "$3: got '$1', want '$2'"; }
+check_contains() { grep -qF -- "$2" "$1" || fail "$3: '$2' not in $1"; }
+check_not_contains() { ! grep -qF -- "$2" "$1" || fail "$3: '$2' unexpectedly in $1"; }
+finish() {
+  if (( FAILS )); then echo "$FAILS check(s) failed" >&2; exit 1; fi
+  echo "all checks passed"; exit 0
+}
+
+# A fresh folder for this test under build/tests/scratch; prints its unix path.
+scratch() {
+  local d="$TB/scratch/$1-$$"
+  rm -rf "$d"; mkdir -p "$d"; echo "$d"
+}
+# Unix path under the build folder -> D:\ path.
+dos() { local p="${1#"$ZIN_BUILD"}"; p="${p//\//\\}"; echo "D:$p"; }
+# Windows path on C: or D: -> unix path.
+unix() {
+  local p="$1" rest
+  rest="${p:2}"; rest="${rest//\\//}"
+  case "${p:0:2}" in
+    [Cc]:) echo "$WINEPREFIX/drive_c$rest" ;;
+    [Dd]:) echo "$ZIN_BUILD$rest" ;;
+    *) echo "$p" ;;
+  esac
+}
+
+# Starts a listener window; sets LISTENER_HWND and LISTENER_PID; messages go to $1.
+start_listener() {
+  rm -f "$1" "$1.hwnd"
+  LISTENER_TITLE="$(dos "$1")"
+  "${WR[@]}" "$TB/listener.exe" "$LISTENER_TITLE" "${2:-60}" &
+  LISTENER_PID=$!
+  for _ in $(seq 200); do [[ -s $1.hwnd ]] && break; sleep 0.05; done
+  LISTENER_HWND="$(tr -d '\r\n' < "$1.hwnd" 2>/dev/null)"
+  [[ -n $LISTENER_HWND ]] || fail "listener did not start"
+}
+stop_listener() {
+  "${WR[@]}" "$TB/uidriver.exe" close ZinListener "$LISTENER_TITLE" >/dev/null 2>&1
+  wait "$LISTENER_PID" 2>/dev/null
+}

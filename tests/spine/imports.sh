@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The installer imports only DLLs that Windows always loads from the system folder,
+# is a 32-bit GUI program and carries the elevation manifest.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+known=" advapi32 clbcatq comdlg32 difxapi gdi32 iertutil imagehlp imm32 kernel32 lpk msctf msvcrt "
+known+="normaliz nsi ole32 oleaut32 psapi rpcrt4 sechost setupapi shell32 shlwapi urlmon user32 usp10 "
+known+="wininet wldap32 ws2_32 "
+check_exe() {
+  local exe="$1" dump
+  dump="$(LC_ALL=C i686-w64-mingw32-objdump -p "$exe")"
+  grep -q 'file format pei-i386' <<<"$dump" || fail "$exe is not PE32"
+  grep -qE 'Subsystem[[:space:]]+0+2[[:space:]]' <<<"$dump" || fail "$exe is not a GUI program"
+  while read -r dll; do
+    local base="${dll,,}"; base="${base%.dll}"
+    [[ $known == *" $base "* ]] || fail "$exe imports $dll, which is no KnownDLL"
+  done < <(grep -oP 'DLL Name: \K\S+' <<<"$dump")
+  python3 - "$exe" <<'PY' || fail "$exe manifest"
+import sys
+data = open(sys.argv[1], "rb").read()
+assert b'level="requireAdministrator"' in data, "no requireAdministrator"
+assert b"Microsoft.Windows.Common-Controls" in data, "no common controls 6"
+assert b"supportedOS" not in data, "supportedOS present"
+PY
+}
+for exe in "$TB"/spine/*.exe "$ZIN_BUILD"/zininstaller*.exe; do
+  [[ -f $exe ]] && check_exe "$exe"
+done
+finish

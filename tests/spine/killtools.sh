@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# OnInstall first stops programs named like an .exe one level below <path>\Tools\
+# (exit code 10000); other files, deeper or upper-case extensions are left alone.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+S="$(scratch spine_kill)"
+export ZIN_FX_MUTEX="Global\\ZinKill-$$"
+R="$WINEPREFIX/drive_c/zt_kill_$$"
+mkdir -p "$R/Tools/a" "$R/Tools/b"
+cp "$TB/dummy.exe" "$R/Tools/a/zkx$$.exe"
+cp "$TB/dummy.exe" "$R/Tools/a/zky$$.dll"
+cp "$TB/dummy.exe" "$R/Tools/b/ZKZ$$.EXE"
+cp "$TB/dummy.exe" "$R/Tools/zkw$$.exe"
+W="C:\\zt_kill_$$"
+start() { "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/$1.rc")" "$2" --sleep 12000 & }
+start x1 "$W\\Tools\\a\\zkx$$.exe"
+start x2 "$W\\Tools\\a\\zkx$$.exe"
+start z "$W\\Tools\\b\\ZKZ$$.EXE"
+start w "$W\\Tools\\zkw$$.exe"
+sleep 2
+ZIN_FX_OUT="$(dos "$S/ev")" ZIN_FX_PATH="$W" "${WR[@]}" "$TB/spine/fx_events.exe" /InstallSlience true
+check_eq "$?" 0 "exit code"
+wait
+check_eq "$(tr -d '\r\n' < "$S/x1.rc")" 10000 "first x.exe ended with 10000"
+check_eq "$(tr -d '\r\n' < "$S/x2.rc")" 10000 "second x.exe ended with 10000"
+check_eq "$(tr -d '\r\n' < "$S/z.rc")" 0 "upper-case extension left alone"
+check_eq "$(tr -d '\r\n' < "$S/w.rc")" 0 "program directly in Tools left alone"
+rm -rf "$R"
+finish
