@@ -1,0 +1,324 @@
+-- Uninstall logic of the Zelvo product, run by its uninstaller next to the
+-- configuration chunk that the installer left in the install folder.
+
+local script_version = "1.0.2.55"
+local stat_module = nil
+local stat_lib_path = nil
+local staging_folder = Lua_ExpandEnv("%TMP%")
+local version_numbers = {}
+
+-- Product files named by the script.
+local MAIN_APP = "Zelvo.exe"
+local SECOND_APP = "ZelvoSync.exe"
+local OLD_SERVICE = "ZelvoSvc"
+local AUTOSTART_VALUE = "Zelvo"
+
+fsredir = {}
+fsredir.IsNeed = (Lua_GetOSVersion() or 0) > 5 and Lua_IsWow64() == true
+do
+  local k32 = GLibTab["kernel32"]
+  if k32 then
+    fsredir.Wow64DisableWow64FsRedirection = k32:Get("Wow64DisableWow64FsRedirection", "int")
+    fsredir.Wow64RevertWow64FsRedirection = k32:Get("Wow64RevertWow64FsRedirection", "int")
+  end
+end
+if fsredir.IsNeed then fsredir.pOld = RawBuffer.New(4) end
+function fsredir:Disable()
+  if self.IsNeed and self.Wow64DisableWow64FsRedirection then
+    self.Wow64DisableWow64FsRedirection(self.pOld)
+  end
+end
+function fsredir:Revert()
+  if self.IsNeed and self.Wow64RevertWow64FsRedirection then
+    self.Wow64RevertWow64FsRedirection(self.pOld:OffsetGetAsUInt32(0))
+  end
+end
+
+---------------------------------------------------------------------------
+-- Helpers
+---------------------------------------------------------------------------
+
+function Sleep(ms)
+  local f = GLibTab["kernel32"]:Get("Sleep")
+  if f then f(ms) end
+end
+
+function CheckPathExist(path)
+  if path == nil then return 0 end
+  local f = GLibTab["Shlwapi"]:Get("PathFileExistsW", "int")
+  return tonumber((f(WString.New(nil, path)))) or 0
+end
+
+function GetUnionID()
+  global_union_id = tonumber(Lua_RegQuery("HKCU", global_reg_sub_key, "UnionId"))
+      or tonumber(Lua_RegQuery("HKLM", global_reg_sub_key, "UnionId")) or 1
+  Lua_Logout(tostring(global_union_id))
+end
+
+function DeleteFileAndDirect(path, flag)
+  if path == nil then return end
+  if flag then
+    Lua_DelFileRecursive(path, function() end)
+  else
+    Lua_DelFileRecursive(path)
+  end
+end
+
+-- System programs are named by their full path, never found through the search order.
+local function SystemProgram(name)
+  return Lua_ExpandEnv("%SystemRoot%\\System32\\" .. name)
+end
+
+function UninstallService()
+  local cmd = SystemProgram("cmd.exe")
+  local sc = '"' .. SystemProgram("sc.exe") .. '"'
+  for _, verb in ipairs({ "stop", "delete" }) do
+    local params = "/C " .. sc .. " " .. verb .. " " .. OLD_SERVICE
+    if Lua_ShellExec(cmd, params) == true then Lua_Logout(params) end
+  end
+end
+
+function paht_remove_filename(path)
+  local folder = string.match(path, "^(%a:\\.+)\\[^\\]*$")
+  if folder then return folder end
+  return string.sub(path, 1, 3)
+end
+
+function CreateSubtatModule()
+  local m = {}
+  local lib = GLibTab[stat_lib_path]
+  if not lib then return m end
+  m.lib = lib
+  local types = {
+    stat_init = "bool", stat_level = false, stat_unionid = false, stat_appid = false,
+    stat_install = "int", stat_version_ex = false, stat_install_addr = false,
+    stat_close = false, stat_http_post = "int",
+  }
+  for name, rettype in pairs(types) do
+    m[name] = (lib:Get(name, rettype or nil))
+  end
+  return m
+end
+
+function InitSubStat()
+  if not stat_module then return false end
+  if not stat_module.stat_init() then
+    Lua_Logout("stat_init failed!")
+    return false
+  end
+  stat_module.stat_level(2)
+  stat_module.stat_unionid(tonumber(global_union_id))
+  stat_module.stat_appid(global_app_id)
+  stat_module.stat_install_addr(global_udp_install_uninstall_url, tonumber(global_udp_un_install_port))
+  local v = version_numbers
+  stat_module.stat_version_ex(v[1], v[2], v[3], v[4])
+  Lua_Logout(tostring(global_udp_install_uninstall_url))
+  return true
+end
+
+function UninstallReport()
+  if not stat_module then return false end
+  stat_module.stat_install(2)
+  stat_module.stat_http_post(global_Uninstall_PostURL, nil, 0, true)
+  Lua_Logout(tostring(global_Uninstall_PostURL))
+  return true
+end
+
+function UninstallReason(text)
+  if not stat_module then return false end
+  stat_module.stat_install(2)
+  stat_module.stat_http_post(global_Uninstall_ReasonURL, text, #text, true)
+  Lua_Logout("report reason" .. tostring(global_Uninstall_PostURL))
+  return true
+end
+
+local function Clean(text)
+  text = string.gsub(text, "/r/n", "")
+  text = string.gsub(text, "%s+", "")
+  return text
+end
+
+local function JsonString(text)
+  return '"' .. string.gsub(text, '[%c"\\]', function(c)
+    if c == '"' then return '\\"' end
+    if c == "\\" then return "\\\\" end
+    return string.format("\\u%04x", string.byte(c))
+  end) .. '"'
+end
+
+function FeedBack()
+  if tbContact ~= nil or ReasonID ~= nil then
+    tbContact = Clean(tbContact)
+    tbSuggest = Clean(tbSuggest)
+    uninstreason = "{" ..
+        '"come_from":32772,' ..
+        '"content_ids":' .. JsonString(tostring(ReasonID)) .. "," ..
+        '"uninstsuggest":' .. JsonString(tbSuggest) .. "," ..
+        '"contact":' .. JsonString(tbContact) .. "}"
+    UninstallReason(uninstreason)
+  end
+end
+
+-- The install folder is removed only when it is really ours: it holds the
+-- uninstaller's data file. A wrong path in the registry must not cost a user
+-- their files (the host's deleters also refuse drive roots and system folders).
+local function IsOurInstallFolder(path)
+  if path == nil or path == "" then return false end
+  if string.match(path, "^%a:\\?$") then return false end
+  return CheckPathExist(path .. "\\Uninst.dar0") == 1
+end
+
+---------------------------------------------------------------------------
+-- Events
+---------------------------------------------------------------------------
+
+function ZINSE_BeforeInit()
+  Lua_Logout("script_version:" .. script_version)
+  GetUnionID()
+  version_numbers = {}
+  for d in string.gmatch(tostring(global_version), "(%d+)|*") do
+    version_numbers[#version_numbers + 1] = tonumber(d)
+  end
+  if global_install_path == nil or CheckPathExist(global_install_path) ~= 1 then
+    global_install_path = Lua_RegQuery("HKLM", global_uninst_sub_key, "InstallLocation")
+  end
+  main_app_fullpath = tostring(global_install_path) .. "\\" .. tostring(global_main_app_name_inner)
+  uninstall_work_dir = paht_remove_filename(Lua_GetModuleFileName())
+  if global_install_path ~= nil and CheckPathExist(global_install_path .. "\\qmstat.dll") == 1 then
+    stat_lib_path = uninstall_work_dir .. "\\qmstat.dll"
+    Lua_CopyFile(global_install_path .. "\\qmstat.dll", stat_lib_path)
+    Lua_CopyFile(global_install_path .. "\\udp_qm.dll", uninstall_work_dir .. "\\udp_qm.dll")
+    if CheckPathExist(stat_lib_path) == 1 then
+      stat_module = CreateSubtatModule()
+      InitSubStat()
+    end
+  end
+end
+
+function doUninstall()
+  local dir = global_install_path
+  UninstallService()
+  Sleep(1000)
+  Lua_KillAllTaskByName(global_main_app_name_inner)
+  Lua_KillAllTaskByName(MAIN_APP)
+  Lua_KillAllTaskByName(SECOND_APP)
+  Sleep(1000)
+  Lua_KillAllTaskByName(SECOND_APP)
+
+  if dir ~= nil and string.lower(string.sub(staging_folder, 1, 1)) ~= string.lower(string.sub(dir, 1, 1)) then
+    staging_folder = paht_remove_filename(dir) .. "\\del_reboot"
+    Lua_CreateDirectory(staging_folder)
+  end
+
+  local exts
+  if Lua_IsWow64() then
+    exts = { "\\IShellExtZelvo64.dll", "\\shell\\ZelvoShell.dll" }
+  else
+    exts = { "\\IShellExtZelvo.dll" }
+  end
+  for _, e in ipairs(exts) do
+    local path = tostring(dir) .. e
+    if Lua_PathFileExists(path) then
+      Lua_RegistDll(path, "/u /s", false)
+      if Lua_DeleteFileEx(path) ~= true then
+        Lua_Logout(path .. "  Delete Failed!!!")
+        local tmp = Lua_PathYetAnotherMakeUniqueName(Lua_GetTempPath() .. "\\sh000001.tmp")
+        if Lua_MoveFile(path, tmp) == true then Lua_DeleteFileAfterReboot(tmp) end
+      end
+    end
+  end
+
+  fsredir:Disable()
+  Lua_RegVarByCSIDL("DESKTOP", 16)
+  Lua_DeleteFile("%DESKTOP%\\" .. tostring(global_old_product_name) .. ".lnk")
+  Lua_DeleteFile("%DESKTOP%\\" .. tostring(global_product_name) .. ".lnk")
+
+  local appdata = Lua_ExpandEnv("%APPDATA%")
+  local taskbar = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar\\%s.lnk"
+  Lua_Exec(string.format(taskbar, appdata, tostring(global_old_product_name)), "taskbarunpin")
+  Lua_Exec(string.format(taskbar, appdata, tostring(global_product_name)), "taskbarunpin")
+  Lua_Exec(string.format(taskbar, appdata, tostring(global_product_name)), "taskbarunpin")
+  local quick = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\%s.lnk"
+  Lua_DeleteFile(string.format(quick, appdata, tostring(global_old_product_name)))
+  Lua_DeleteFile(string.format(quick, appdata, tostring(global_product_name)))
+  Lua_DeleteFile(string.format(quick, appdata, tostring(global_product_name)))
+
+  Lua_RegVarByCSIDL("COMMPROGRAMS", 23)
+  local startmenu = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\StartMenu\\%s.lnk"
+  Lua_Exec(string.format(startmenu, appdata, tostring(global_old_product_name)), "startunpin")
+  Lua_Exec(string.format(startmenu, appdata, tostring(global_product_name)), "startunpin")
+  Sleep(1000)
+
+  DeleteFileAndDirect("%COMMPROGRAMS%\\" .. tostring(global_old_product_name), true)
+  DeleteFileAndDirect("%COMMPROGRAMS%\\" .. tostring(global_product_name), true)
+  start_menu_app_dir = "%COMMPROGRAMS%\\" .. tostring(global_product_name)
+  DeleteFileAndDirect(start_menu_app_dir, true)
+  Lua_DeleteFile(start_menu_app_dir)
+  fsredir:Revert()
+
+  reg_del_list = {
+    { "HKLM", global_reg_sub_key },
+    { "HKCU", global_reg_sub_key },
+    { "HKLM", global_uninst_sub_key },
+    { "HKCU", global_reg_run_key },
+  }
+  for _, k in ipairs(reg_del_list) do
+    Lua_RegDel(k[1], k[2])
+    Lua_Logout(k[1] .. "\\" .. tostring(k[2]))
+  end
+  -- The installer's autostart value, named by the inner name in the Run key.
+  Lua_RegDel("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run", AUTOSTART_VALUE)
+
+  if IsOurInstallFolder(dir) then
+    Lua_DelFileRecursiveEx(dir, function(path, code)
+      Lua_Logout(tostring(path) .. string.format("  delete file failed:%d", code))
+      local tmp = Lua_PathYetAnotherMakeUniqueName(tostring(Lua_GetTempFileName(staging_folder, "JsZip")))
+      Lua_Logout(tostring(tmp))
+      if Lua_MoveFile(path, tmp) == true then Lua_DeleteFileAfterReboot(tmp) end
+    end)
+  else
+    Lua_Logout("install folder not removed, not an install folder: " .. tostring(dir))
+  end
+
+  if staging_folder ~= Lua_ExpandEnv("%TMP%") then
+    Lua_DelFileRecursive(staging_folder)
+    Lua_DeleteFileAfterReboot(staging_folder)
+  end
+  if ClearUserData == true then
+    Lua_DelFileRecursive("%LOCALAPPDATA%\\" .. tostring(global_product_name_inner))
+  end
+  Lua_DelFileRecursive("%TEMP%\\" .. tostring(global_product_name_inner))
+  return true
+end
+
+function doClean()
+  if stat_module and stat_module.lib then
+    Sleep(6000)
+    stat_module.stat_close(50)
+    stat_module.lib:UnLoad()
+  end
+  if _UninstallLib ~= nil then _UninstallLib.lib:UnLoad() end
+  if ChkUserSetting ~= true then
+    Lua_RegVarByCSIDL("APPDATA_USER", 26)
+    Lua_RegVarByCSIDL("APPDATA_ALLUSER", 35)
+  end
+  Lua_DeleteFile(_Uninstall_Path)
+  if global_install_path ~= nil and not string.match(global_install_path, "^%a:\\?$") then
+    Lua_DeleteFileAfterReboot(global_install_path)
+  end
+end
+
+function ZINSE_OnUninstall()
+  doUninstall()
+  UninstallReport()
+end
+
+function ZINSE_FeedBack()
+  Lua_Logout("-----ZINSE_FeedBack----")
+  FeedBack()
+end
+
+function ZINSE_AfterUnintall()
+  Lua_Logout("-----install----")
+  doClean()
+end
