@@ -1,5 +1,190 @@
-// Host API group: registry.
+// Host API group: registry values and keys, shell folders as environment variables.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
+#include "portable/regdata.h"
+#include "winhandles.h"
 
-const HostFunction kRegistryApi[] = {{nullptr, nullptr}};
+namespace {
+
+using zin::UniqueHKey;
+using namespace zin::host;
+
+// KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, no registry-view flag.
+constexpr REGSAM kAccess = 0x2001F;
+
+std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+
+HKEY RootKeyFromName(const std::wstring& root) {
+  uint32_t v = zin::RootKeyValueFromName(U16(root));
+  return v ? reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(v))) : nullptr;
+}
+
+using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
+
+// Resolved once per process; null where the system lacks it.
+RegDeleteKeyExFn DeleteKeyEx() {
+  static const RegDeleteKeyExFn fn = [] {
+    HMODULE advapi = zin::LoadSystemLibrary(L"Advapi32.dll");
+    return advapi ? reinterpret_cast<RegDeleteKeyExFn>(
+                        reinterpret_cast<void*>(::GetProcAddress(advapi, "RegDeleteKeyExW")))
+                  : nullptr;
+  }();
+  return fn;
+}
+
+// Deletes parent\name with every key below it; returns the first error.
+LONG DeleteKeyTree(HKEY parent, const wchar_t* name) {
+  const REGSAM view = 0;
+  {
+    UniqueHKey key;
+    LONG r = ::RegOpenKeyExW(parent, name, 0, kAccess | view, key.put());
+    if (r != ERROR_SUCCESS) return r;
+    for (;;) {
+      wchar_t sub[256];
+      DWORD len = 256;
+      r = ::RegEnumKeyExW(key.get(), 0, sub, &len, nullptr, nullptr, nullptr, nullptr);
+      if (r == ERROR_NO_MORE_ITEMS) break;
+      if (r != ERROR_SUCCESS) return r;
+      r = DeleteKeyTree(key.get(), sub);
+      if (r != ERROR_SUCCESS) return r;
+    }
+  }
+  if (RegDeleteKeyExFn fn = DeleteKeyEx()) return fn(parent, name, view, 0);
+  return ::RegDeleteKeyW(parent, name);
+}
+
+int Lua_RegQuery(lua_State* L) {
+  std::wstring root = TextArg(L, 1);
+  std::wstring subkey = TextArg(L, 2);
+  UniqueHKey key;
+  if (::RegOpenKeyExW(RootKeyFromName(root), subkey.c_str(), 0, kAccess, key.put()) != ERROR_SUCCESS) {
+    lua_pushnil(L);
+    return 1;
+  }
+  std::wstring name = TextArg(L, 3);
+  DWORD type = 0, size = 0;
+  ::RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size);
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    std::vector<wchar_t> buf(size / 2 + 1, L'\0');
+    DWORD got = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
+    if (::RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr,
+                           reinterpret_cast<BYTE*>(buf.data()), &got) != ERROR_SUCCESS) {
+      lua_pushnil(L);
+      return 1;
+    }
+    // Up to the first zero unit, or the whole buffer when there is none.
+    PushText(L, std::wstring(buf.data()));
+    return 1;
+  }
+  if (type == REG_DWORD) {
+    DWORD value = 0, got = sizeof value;
+    if (::RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr,
+                           reinterpret_cast<BYTE*>(&value), &got) != ERROR_SUCCESS) {
+      lua_pushnil(L);
+      return 1;
+    }
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+    return 1;
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+LONG SetText(HKEY key, const std::wstring& name, const std::wstring& text) {
+  return ::RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+}
+
+int Lua_RegAdd(lua_State* L) {
+  std::wstring root = TextArg(L, 1);
+  std::wstring subkey = TextArg(L, 2);
+  UniqueHKey key;
+  // A failed create leaves no key; every call below then fails on it.
+  ::RegCreateKeyExW(RootKeyFromName(root), subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                    kAccess, nullptr, key.put(), nullptr);
+  bool overwrite = FlagArg(L, 6);
+  std::wstring name = TextArg(L, 3);
+  std::wstring type = TextArg(L, 4);
+  bool write = overwrite || ::RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr, nullptr,
+                                               nullptr) == ERROR_FILE_NOT_FOUND;
+  if (write && key) {
+    if (type == L"REG_SZ") {
+      SetText(key.get(), name, PathArg(L, 5));
+    } else if (type == L"REG_EXPAND_SZ") {
+      // Stored as REG_SZ, unexpanded.
+      SetText(key.get(), name, TextArg(L, 5));
+    } else if (type == L"REG_DWORD") {
+      DWORD v = UIntArg(L, 5);
+      ::RegSetValueExW(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v),
+                       sizeof v);
+    } else if (type == L"REG_BINARY") {
+      std::vector<uint8_t> bytes = zin::DecodeRegBinary(U16(TextArg(L, 5)));
+      BYTE none = 0;
+      ::RegSetValueExW(key.get(), name.c_str(), 0, REG_BINARY, bytes.empty() ? &none : bytes.data(),
+                       static_cast<DWORD>(bytes.size()));
+    }
+  }
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+int Lua_RegDel(lua_State* L) {
+  std::wstring root = TextArg(L, 1);
+  std::wstring subkey = TextArg(L, 2);
+  HKEY root_key = RootKeyFromName(root);
+  if (lua_gettop(L) >= 3) {
+    UniqueHKey key;
+    if (::RegOpenKeyExW(root_key, subkey.c_str(), 0, kAccess, key.put()) == ERROR_SUCCESS) {
+      std::wstring name = TextArg(L, 3);
+      ::RegDeleteValueW(key.get(), name.c_str());
+      zin::DebugRecord(L"Delete Value %s, %s, %s", root, subkey, name);
+    }
+  } else {
+    UniqueHKey key;
+    LONG r = ::RegOpenKeyExW(root_key, nullptr, 0, kAccess, key.put());
+    if (r != ERROR_SUCCESS) {
+      zin::DebugRecord(L"OpenKey %s failed, errcode: %ld\r\n", root, static_cast<long>(r));
+    } else {
+      // An empty subkey names the root itself: its whole tree is never deleted.
+      r = zin::IsRegistryRootSubkey(U16(subkey)) ? ERROR_INVALID_PARAMETER
+                                                 : DeleteKeyTree(key.get(), subkey.c_str());
+      if (r != ERROR_SUCCESS)
+        zin::DebugRecord(L"DeleteSubKey %s failed, errcode: %ld", subkey, static_cast<long>(r));
+    }
+  }
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+int Lua_RegVarByCSIDL(lua_State* L) {
+  int csidl = IntArg(L, 2);
+  wchar_t folder[MAX_PATH] = {};
+  if (!::SHGetSpecialFolderPathW(nullptr, folder, csidl, FALSE)) {
+    zin::DebugRecord(L"SHGetSpecialFolderPathW csidl=%d failed!\r\n", csidl);
+    ZIN_ERROR_TRIPLET(L"");
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  std::wstring name = TextArg(L, 1);
+  BOOL ok = ::SetEnvironmentVariableW(name.c_str(), folder);
+  if (!ok) ZIN_ERROR_TRIPLET(L"SetEnvironmentVariableW failed!");
+  lua_pushboolean(L, ok ? 1 : 0);
+  return 1;
+}
+
+}  // namespace
+
+const HostFunction kRegistryApi[] = {
+    {"Lua_RegQuery", Lua_RegQuery},
+    {"Lua_RegAdd", Lua_RegAdd},
+    {"Lua_RegDel", Lua_RegDel},
+    {"Lua_RegVarByCSIDL", Lua_RegVarByCSIDL},
+    {nullptr, nullptr},
+};

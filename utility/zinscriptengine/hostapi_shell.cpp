@@ -1,5 +1,270 @@
-// Host API group: shell.
+// Host API group: shortcuts, COM registration and the installer's own resources.
+#include <windows.h>
+#include <objbase.h>
+#include <ole2.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <intshcut.h>
+
+#include <string>
+
+#include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
+#include "hostrecords.h"
+#include "portable/regdata.h"
+#include "strconv.h"
+#include "winhandles.h"
 
-const HostFunction kShellApi[] = {{nullptr, nullptr}};
+namespace {
+
+using namespace zin::host;
+
+std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+// Holds one COM interface pointer and releases it.
+template <class I>
+class ComRef {
+ public:
+  ComRef() = default;
+  ~ComRef() { reset(); }
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+  I* get() const { return p_; }
+  I* operator->() const { return p_; }
+  void** put() { reset(); return reinterpret_cast<void**>(&p_); }
+  void reset() {
+    if (p_) p_->Release();
+    p_ = nullptr;
+  }
+
+ private:
+  I* p_ = nullptr;
+};
+
+// OLE initialisation of the calling thread, undone when the scope ends.
+class OleInit {
+ public:
+  OleInit() : hr_(::OleInitialize(nullptr)) {}
+  ~OleInit() { if (SUCCEEDED(hr_)) ::OleUninitialize(); }
+  OleInit(const OleInit&) = delete;
+  OleInit& operator=(const OleInit&) = delete;
+
+ private:
+  HRESULT hr_;
+};
+
+std::wstring ParentFolder(const std::wstring& path) {
+  std::wstring s = path;
+  if (s.empty()) return s;
+  s.push_back(L'\0');  // PathRemoveFileSpecW works in place
+  ::PathRemoveFileSpecW(&s[0]);
+  return std::wstring(s.c_str());
+}
+
+// Creates the internet shortcut object with its URL; gives its IPersistFile.
+bool MakeInternetShortcut(const std::wstring& url, ComRef<IPersistFile>* file) {
+  ComRef<IUniformResourceLocatorW> shortcut;
+  if (FAILED(::CoCreateInstance(CLSID_InternetShortcut, nullptr, CLSCTX_ALL,
+                                IID_IUniformResourceLocatorW, shortcut.put()))) {
+    ZIN_ERROR_TRIPLET(L"CoCreateInstance(CLSID_InternetShortcut) failed!");
+    return false;
+  }
+  if (FAILED(shortcut->SetURL(url.c_str(), 0))) {
+    zin::DebugRecord(L"SetURL %s failed!\r\n", url);
+    ZIN_ERROR_TRIPLET(L"");
+    return false;
+  }
+  if (FAILED(shortcut->QueryInterface(IID_IPersistFile, file->put()))) {
+    ZIN_ERROR_TRIPLET(L"QueryInterface IID_IPersistFile failed!");
+    return false;
+  }
+  return true;
+}
+
+// Creates the shell link object with its properties; gives its IPersistFile.
+bool MakeShellLink(lua_State* L, const std::wstring& target, ComRef<IPersistFile>* file) {
+  ComRef<IShellLinkW> link;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_ALL, IID_IShellLinkW,
+                                link.put()))) {
+    ZIN_ERROR_TRIPLET(L"CoCreateInstance(CLSID_ShellLink) failed!");
+    return false;
+  }
+  // Arguments and description only when four values were passed.
+  if (lua_gettop(L) >= 4) {
+    if (!lua_isnil(L, 3)) {
+      std::wstring args = TextArg(L, 3);
+      if (FAILED(link->SetArguments(args.c_str()))) {
+        zin::DebugRecord(L"SetArguments %s failed!\r\n", args);
+        ZIN_ERROR_TRIPLET(L"");
+        return false;
+      }
+    }
+    if (!lua_isnil(L, 4)) {
+      std::wstring desc = TextArg(L, 4);
+      if (FAILED(link->SetDescription(desc.c_str()))) {
+        zin::DebugRecord(L"SetDescription %s failed!\r\n", desc);
+        ZIN_ERROR_TRIPLET(L"");
+        return false;
+      }
+    }
+  }
+  if (FAILED(link->SetPath(target.c_str()))) {
+    zin::DebugRecord(L"SetPath %s failed!\r\n", target);
+    ZIN_ERROR_TRIPLET(L"");
+    return false;
+  }
+  std::wstring folder = ParentFolder(target);
+  if (FAILED(link->SetWorkingDirectory(folder.c_str()))) {
+    zin::DebugRecord(L"SetWorkingDirectory %s failed!\r\n", folder);
+    ZIN_ERROR_TRIPLET(L"");
+    return false;
+  }
+  if (FAILED(link->QueryInterface(IID_IPersistFile, file->put()))) {
+    ZIN_ERROR_TRIPLET(L"QueryInterface IID_IPersistFile failed!");
+    return false;
+  }
+  return true;
+}
+
+int Lua_CreateShortcut(lua_State* L) {
+  zin::ComInit com;
+  std::wstring target = TextArg(L, 1);
+  std::wstring link_path = PathArg(L, 2);
+  std::wstring folder = ParentFolder(link_path);
+  if (!folder.empty() && !::PathFileExistsW(folder.c_str()))
+    ::SHCreateDirectory(nullptr, folder.c_str());
+
+  ComRef<IPersistFile> file;
+  bool made = ::PathIsURLW(target.c_str()) ? MakeInternetShortcut(target, &file)
+                                           : MakeShellLink(L, ExpandPath(target), &file);
+  if (!made) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  if (FAILED(file->Save(link_path.c_str(), TRUE))) {
+    zin::DebugRecord(L"Save %s failed!\r\n", link_path);
+    ZIN_ERROR_TRIPLET(L"");
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  zin::DebugRecord(L"Save Shortcut %s \r\n", link_path);
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+int Lua_RegSvr32(lua_State* L) {
+  zin::UniqueLibrary dll;  // freed after OLE is uninitialised
+  OleInit ole;
+  std::wstring path = PathArg(L, 1);
+  if (!::PathFileExistsW(path.c_str())) {
+    zin::DebugRecord(zin::rec::kNotExists, L"Lua_RegSvr32", path);
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  // Dependencies of the server come from its own folder and the system
+  // folder, never from the installer's folder or the current directory.
+  wchar_t full[MAX_PATH];
+  DWORD n = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  if (n > 0 && n < MAX_PATH)
+    dll.reset(::LoadLibraryExW(full, nullptr,
+                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+  if (!dll) {
+    zin::DebugRecord(zin::rec::kLoadLibraryFailed, L"Lua_RegSvr32", path);
+    ZIN_ERROR_TRIPLET(L"");
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  using Entry = HRESULT(STDAPICALLTYPE*)();
+  const char* name = FlagArg(L, 2) ? "DllRegisterServer" : "DllUnregisterServer";
+  Entry entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(dll.get(), name)));
+  bool ok = entry && SUCCEEDED(entry());
+  lua_pushboolean(L, ok ? 1 : 0);
+  return 1;
+}
+
+int Lua_RegistDll(lua_State* L) {
+  OleInit ole;
+  std::wstring path = PathArg(L, 1);
+  if (!::PathFileExistsW(path.c_str())) {
+    zin::DebugRecord(zin::rec::kNotExists, L"Lua_RegistDll", path);
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  std::wstring options = TextArg(L, 2);
+  // regsvr32 by its full path in the system folder; a 32-bit process under
+  // file-system redirection gets the folder the redirection maps.
+  wchar_t sys[MAX_PATH];
+  UINT n = ::GetSystemDirectoryW(sys, MAX_PATH);
+  UINT started = 0;
+  if (n > 0 && n < MAX_PATH) {
+    std::wstring program = std::wstring(sys) + L"\\regsvr32.exe";
+    std::wstring cmd = W(zin::RegistrationCommandLine(U16(program), U16(options), U16(path)));
+    std::string ansi = zin::WideToMulti(cmd.data(), cmd.size(), CP_ACP);
+    started = ::WinExec(ansi.c_str(), SW_HIDE);
+  }
+  if (started <= 32) {
+    zin::DebugRecord(L"reg failed!!! %d", static_cast<int>(::GetLastError()));
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  lua_pushboolean(L, 1);
+  return 1;
+}
+
+bool WriteAll(HANDLE file, const void* data, DWORD size) {
+  DWORD written = 0;
+  return ::WriteFile(file, data, size, &written, nullptr) && written == size;
+}
+
+int Lua_ExtractResource(lua_State* L) {
+  std::wstring out = PathArg(L, 3);
+  std::wstring type = TextArg(L, 1);
+  HMODULE self = ::GetModuleHandleW(nullptr);
+  HRSRC found = nullptr;
+  if (IsNumberArg(L, 2)) {
+    WORD id = static_cast<WORD>(UIntArg(L, 2) & 0xFFFF);
+    found = ::FindResourceW(self, MAKEINTRESOURCEW(id), type.c_str());
+  } else {
+    std::wstring name = TextArg(L, 2);
+    found = ::FindResourceW(self, name.c_str(), type.c_str());
+  }
+  HGLOBAL loaded = found ? ::LoadResource(self, found) : nullptr;
+  if (!loaded) {
+    zin::DebugRecord(zin::rec::kLoadResourceFailed, L"Lua_ExtractResource");
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  auto release = zin::MakeScopeExit([loaded] { ::FreeResource(loaded); });
+  zin::UniqueFile file(::CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    zin::DebugRecord(zin::rec::kCreateFileFailed, L"Lua_ExtractResource", out);
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  const BYTE* data = static_cast<const BYTE*>(::LockResource(loaded));
+  DWORD size = ::SizeofResource(self, found);
+  bool ok;
+  if (data && zin::ExchangesFirstTwoBytes(U16(type), size)) {
+    // The stored resource stays as it is; only what is written is exchanged.
+    const BYTE head[2] = {data[1], data[0]};
+    ok = WriteAll(file.get(), head, 2) && WriteAll(file.get(), data + 2, size - 2);
+  } else {
+    ok = data ? WriteAll(file.get(), data, size) : size == 0;
+  }
+  if (!ok) zin::DebugRecord(zin::rec::kWriteFileFailed, L"Lua_ExtractResource", out);
+  lua_pushboolean(L, ok ? 1 : 0);
+  return 1;
+}
+
+}  // namespace
+
+const HostFunction kShellApi[] = {
+    {"Lua_CreateShortcut", Lua_CreateShortcut},
+    {"Lua_RegSvr32", Lua_RegSvr32},
+    {"Lua_RegistDll", Lua_RegistDll},
+    {"Lua_ExtractResource", Lua_ExtractResource},
+    {nullptr, nullptr},
+};
