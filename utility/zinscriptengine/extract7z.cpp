@@ -1,5 +1,212 @@
-// Host API group: payload extraction.
+// Host API group: payload extraction (Lua_UnCompress7z).
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <7zFile.h>
+
+#include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
+#include "hostrecords.h"
+#include "portable7z.h"
+#include "winhandles.h"
 
-const HostFunction kExtractApi[] = {{nullptr, nullptr}};
+namespace {
+
+constexpr const wchar_t kFun[] = L"Lua_UnCompress7z";
+constexpr const wchar_t kArgCountRecord[] =
+    L"Fun:%s, Description: expects 2 to 5 arguments, got %d!\r\n";
+constexpr const wchar_t kStartRecord[] = L"UnCompress %s to %s .\r\n";
+constexpr const wchar_t kFailedRecord[] = L"Fun:%s, Description: UnCompress failed.!\r\n";
+constexpr const wchar_t kSuccessRecord[] = L"UnCompress successful.\r\n";
+constexpr const wchar_t kRefusedRecord[] =
+    L"Fun:%s, Description: entry %s leaves the destination folder, refused!\r\n";
+
+std::wstring W(const std::u16string& s) {
+  return std::wstring(reinterpret_cast<const wchar_t*>(s.data()), s.size());
+}
+std::u16string U16(const std::wstring& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.data()), s.size());
+}
+
+// Folders and files on disk; the script callbacks decide about files that
+// cannot be created.
+class DiskWriter : public zin::sevenz::IFileWriter {
+ public:
+  // Either callback may be null.
+  DiskWriter(zin::host::Callback* on_done, zin::host::Callback* on_create_error)
+      : on_done_(on_done), on_create_error_(on_create_error) {}
+
+  void CreateFolder(const std::u16string& path) override {
+    ::CreateDirectoryW(W(path).c_str(), nullptr);
+  }
+
+  bool CreateOutput(const std::u16string& path, uint32_t* error) override {
+    std::wstring p = W(path);
+    DWORD attr = ::GetFileAttributesW(p.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
+      ::SetFileAttributesW(p.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+    file_.reset(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_) return true;
+    *error = ::GetLastError();
+    return false;
+  }
+
+  bool Write(const uint8_t* data, size_t size) override {
+    DWORD written = 0;
+    return ::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
+           written == size;
+  }
+
+  void SetModifiedTime(uint64_t filetime) override {
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(filetime);
+    ft.dwHighDateTime = static_cast<DWORD>(filetime >> 32);
+    ::SetFileTime(file_.get(), nullptr, nullptr, &ft);
+  }
+
+  bool Close() override {
+    HANDLE h = file_.release();
+    return ::CloseHandle(h) != 0;
+  }
+
+  void SetAttributes(const std::u16string& path, uint32_t attributes) override {
+    ::SetFileAttributesW(W(path).c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+  }
+
+  zin::sevenz::CreateErrorAction OnCreateError(const std::u16string& path,
+                                               uint32_t error) override {
+    using zin::sevenz::CreateErrorAction;
+    if (!on_create_error_ || !on_create_error_->valid()) return CreateErrorAction::kFail;
+    switch (on_create_error_->Call(W(path), error)) {
+      case 0: return CreateErrorAction::kRetry;
+      case 1: return CreateErrorAction::kSkip;
+      default: return CreateErrorAction::kFail;
+    }
+  }
+
+  void OnFileDone(const std::u16string& path) override {
+    if (on_done_) on_done_->Call(W(path));
+  }
+
+  void OnRefusedEntry(const std::u16string& name) override {
+    zin::DebugRecord(kRefusedRecord, kFun, W(name));
+  }
+
+ private:
+  zin::host::Callback* on_done_;
+  zin::host::Callback* on_create_error_;
+  zin::UniqueFile file_;
+};
+
+struct FreeDeleter {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
+// Resource mode: a private copy of the "_7Z" resource with bytes 0 and 1
+// exchanged back. Returns false (with its record) when it cannot be loaded.
+bool ExtractResource(lua_State* L, const std::wstring& dest, zin::sevenz::IFileWriter& out,
+                     int* code) {
+  std::wstring name;
+  const wchar_t* id;
+  if (zin::host::IsNumberArg(L, 1)) {
+    id = MAKEINTRESOURCEW(static_cast<WORD>(zin::host::IntArg(L, 1) & 0xFFFF));
+  } else {
+    name = zin::host::TextArg(L, 1);
+    id = name.c_str();
+  }
+  HMODULE self = ::GetModuleHandleW(nullptr);
+  HRSRC info = ::FindResourceW(self, id, L"_7Z");
+  HGLOBAL res = info ? ::LoadResource(self, info) : nullptr;
+  const void* bytes = res ? ::LockResource(res) : nullptr;
+  if (!bytes) {
+    zin::DebugRecord(zin::rec::kLoadResourceFailed, kFun);
+    return false;
+  }
+  if (!IS_INTRESOURCE(id)) zin::DebugRecord(kStartRecord, name, dest);
+  size_t size = ::SizeofResource(self, info);
+  std::unique_ptr<uint8_t, FreeDeleter> copy(static_cast<uint8_t*>(std::malloc(size ? size : 1)));
+  if (!copy) {
+    *code = zin::sevenz::kNoMemory;
+    return true;
+  }
+  std::memcpy(copy.get(), bytes, size);
+  if (size >= 2) std::swap(copy.get()[0], copy.get()[1]);
+  *code = zin::sevenz::ExtractArchive(copy.get(), size, U16(dest), out);
+  return true;
+}
+
+// File mode: the decoder's file stream over the archive file.
+bool ExtractFile(lua_State* L, const std::wstring& dest, zin::sevenz::IFileWriter& out,
+                 int* code) {
+  std::wstring path = zin::host::PathArg(L, 1);
+  if (!::PathFileExistsW(path.c_str())) {
+    zin::DebugRecord(zin::rec::kNotExists, kFun, path);
+    return false;
+  }
+  zin::DebugRecord(kStartRecord, path, dest);
+  CFileInStream in;
+  FileInStream_CreateVTable(&in);
+  File_Construct(&in.file);
+  if (InFile_OpenW(&in.file, path.c_str()) != 0) {
+    *code = SZ_ERROR_READ;
+    return true;
+  }
+  *code = zin::sevenz::ExtractArchive(&in.vt, U16(dest), out);
+  File_Close(&in.file);
+  return true;
+}
+
+// Lua_UnCompress7z(archive, destination [, fromFile [, onFileDone [, onCreateError]]])
+int Lua_UnCompress7z(lua_State* L) {
+  int n = lua_gettop(L);
+  if (n < 2 || n > 5) {
+    zin::DebugRecord(kArgCountRecord, kFun, n);
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  // Callbacks come from the top: a function in the fifth place, then one in
+  // the fourth; with four arguments a function in the fourth place.
+  std::optional<zin::host::Callback> on_create_error, on_done;
+  if (n == 5 && lua_type(L, 5) == LUA_TFUNCTION) {
+    on_create_error.emplace(L);
+    if (lua_type(L, 4) == LUA_TFUNCTION) on_done.emplace(L);
+  } else if (n == 4 && lua_type(L, 4) == LUA_TFUNCTION) {
+    on_done.emplace(L);
+  }
+
+  std::wstring dest = zin::host::PathArg(L, 2);
+  if (!::PathFileExistsW(dest.c_str())) {
+    zin::DebugRecord(zin::rec::kNotExists, kFun, dest);
+    lua_settop(L, n);
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  DiskWriter out(on_done ? &*on_done : nullptr, on_create_error ? &*on_create_error : nullptr);
+  const bool from_file = n >= 3 && lua_type(L, 3) == LUA_TBOOLEAN && lua_toboolean(L, 3);
+  int code = 0;
+  bool started = from_file ? ExtractFile(L, dest, out, &code) : ExtractResource(L, dest, out, &code);
+  lua_settop(L, n);
+  if (!started) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  if (code == zin::sevenz::kOk) {
+    zin::DebugRecord(kSuccessRecord);
+  } else {
+    zin::DebugRecord(kFailedRecord, kFun);
+  }
+  lua_pushboolean(L, code == zin::sevenz::kOk);
+  return 1;
+}
+
+}  // namespace
+
+const HostFunction kExtractApi[] = {{"Lua_UnCompress7z", Lua_UnCompress7z}, {nullptr, nullptr}};

@@ -1,0 +1,1 @@
+local T = require "testlib"; return T.done()

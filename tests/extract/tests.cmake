@@ -1,0 +1,17 @@
+# Archive extraction: fixture archives made by 7zz at build time.
+set(EXTRACT_DIR ${ZIN_TESTS_DIR}/extract)
+set(EXTRACT_OUT ${ZIN_TEST_BIN}/extract)
+set(EXTRACT_ARCHIVES basic lock damaged evil_0 m_lzma m_bcj2 m_ppmd)
+set(extract_outputs "")
+foreach(a ${EXTRACT_ARCHIVES})
+  list(APPEND extract_outputs ${EXTRACT_OUT}/${a}.7z)
+endforeach()
+add_custom_command(OUTPUT ${extract_outputs} ${EXTRACT_OUT}/evil.txt
+  COMMAND ${Python3_EXECUTABLE} ${EXTRACT_DIR}/mkfixtures.py ${EXTRACT_OUT} $<TARGET_FILE:dummy>
+  DEPENDS ${EXTRACT_DIR}/mkfixtures.py dummy
+  COMMENT "extraction test archives")
+add_custom_target(extract_fixtures ALL DEPENDS ${extract_outputs})
+
+foreach(t basic methods lock records)
+  zin_add_lua_test(extract_${t} ${EXTRACT_DIR}/extract_${t}.lua LABELS extract TIMEOUT 120)
+endforeach()

@@ -1,0 +1,200 @@
+#include "portable7z.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <7z.h>
+#include <7zCrc.h>
+
+namespace zin {
+namespace sevenz {
+namespace {
+
+constexpr size_t kLookBufferSize = size_t(1) << 18;
+// The Windows attribute word of POSIX archives: flag 0x8000, mode above.
+constexpr uint32_t kPosixExtension = 0x8000;
+
+void* HeapAllocate(ISzAllocPtr, size_t size) { return size ? std::malloc(size) : nullptr; }
+void HeapFree(ISzAllocPtr, void* p) { std::free(p); }
+const ISzAlloc kHeap = {HeapAllocate, HeapFree};
+
+SRes MemRead(ISeekInStreamPtr pp, void* buf, size_t* size) {
+  MemInStream* s = reinterpret_cast<MemInStream*>(const_cast<ISeekInStream*>(pp));
+  size_t left = s->position < s->size ? s->size - s->position : 0;
+  size_t n = *size < left ? *size : left;
+  if (n) std::memcpy(buf, s->bytes + s->position, n);
+  s->position += n;
+  *size = n;
+  return SZ_OK;
+}
+
+SRes MemSeek(ISeekInStreamPtr pp, Int64* pos, ESzSeek origin) {
+  MemInStream* s = reinterpret_cast<MemInStream*>(const_cast<ISeekInStream*>(pp));
+  Int64 base;
+  switch (origin) {
+    case SZ_SEEK_SET: base = 0; break;
+    case SZ_SEEK_CUR: base = static_cast<Int64>(s->position); break;
+    case SZ_SEEK_END: base = static_cast<Int64>(s->size); break;
+    default: return 87;
+  }
+  Int64 target = base + *pos;
+  if (target < 0) return 87;
+  s->position = static_cast<size_t>(target);
+  *pos = target;
+  return SZ_OK;
+}
+
+bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+// A component that the platform would read as a parent reference.
+bool IsDotsAndSpaces(const char16_t* b, const char16_t* e) {
+  if (e - b == 1 && *b == u'.') return false;
+  int dots = 0;
+  for (const char16_t* p = b; p != e; ++p) {
+    if (*p == u'.') ++dots;
+    else if (*p != u' ') return false;
+  }
+  return dots > 0;
+}
+
+}  // namespace
+
+void MemInStreamInit(MemInStream* s, const uint8_t* bytes, size_t size) {
+  s->vt.Read = MemRead;
+  s->vt.Seek = MemSeek;
+  s->bytes = bytes;
+  s->size = size;
+  s->position = 0;
+}
+
+bool IsSafeEntryName(const std::u16string& name) {
+  if (name.empty() || IsSeparator(name[0])) return false;
+  const char16_t* p = name.data();
+  const char16_t* end = p + name.size();
+  const char16_t* start = p;
+  for (; p != end; ++p) {
+    if (*p == u':') return false;
+    if (IsSeparator(*p)) {
+      if (IsDotsAndSpaces(start, p)) return false;
+      start = p + 1;
+    }
+  }
+  return !IsDotsAndSpaces(start, end);
+}
+
+uint32_t WindowsAttributes(uint32_t stored) {
+  if (stored & kPosixExtension) stored &= 0x7FFF;
+  return stored;
+}
+
+int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWriter& out) {
+  CrcGenerateTable();
+  CLookToRead2 look;
+  LookToRead2_CreateVTable(&look, False);
+  look.realStream = stream;
+  look.buf = static_cast<Byte*>(ISzAlloc_Alloc(&kHeap, kLookBufferSize));
+  if (!look.buf) return SZ_ERROR_MEM;
+  look.bufSize = kLookBufferSize;
+  LookToRead2_INIT(&look);
+
+  CSzArEx db;
+  SzArEx_Init(&db);
+  int res = SzArEx_Open(&db, &look.vt, &kHeap, &kHeap);
+
+  UInt32 block = 0xFFFFFFFF;
+  Byte* block_buf = nullptr;
+  size_t block_size = 0;
+  std::u16string full;
+  std::vector<UInt16> name16;
+  const size_t root = dest.size() + 1;
+
+  for (UInt32 i = 0; res == SZ_OK && i < db.NumFiles; ++i) {
+    std::u16string name;
+    try {
+      size_t len = SzArEx_GetFileNameUtf16(&db, i, nullptr);
+      if (name16.size() < len) name16.resize(len);
+      SzArEx_GetFileNameUtf16(&db, i, name16.data());
+      name.assign(name16.begin(), name16.begin() + (len ? len - 1 : 0));
+      full.reserve(root + name.size() + 1);
+      full.assign(dest).append(1, u'\\').append(name);
+    } catch (const std::bad_alloc&) {
+      res = kNoMemory;
+      break;
+    }
+    if (!IsSafeEntryName(name)) {
+      out.OnRefusedEntry(name);
+      res = kRefusedEntry;
+      break;
+    }
+    const bool is_dir = SzArEx_IsDir(&db, i);
+    size_t offset = 0, size = 0;
+    // Files without data have no block; asking the decoder for them would
+    // drop the cached solid block.
+    if (!is_dir && db.FileToFolder[i] != 0xFFFFFFFF) {
+      res = SzArEx_Extract(&db, &look.vt, i, &block, &block_buf, &block_size, &offset, &size,
+                           &kHeap, &kHeap);
+      if (res != SZ_OK) break;
+    }
+    for (size_t j = root; j < full.size(); ++j) {
+      if (full[j] != u'/') continue;
+      out.CreateFolder(full.substr(0, j));
+      full[j] = u'\\';
+    }
+    if (is_dir) {
+      out.CreateFolder(full);
+      continue;
+    }
+    uint32_t error = 0;
+    if (!out.CreateOutput(full, &error)) {
+      if (error == 0) {
+        res = kWriteFailed;
+        break;
+      }
+      CreateErrorAction action = out.OnCreateError(full, error);
+      if (action == CreateErrorAction::kSkip) continue;
+      if (action != CreateErrorAction::kRetry || !out.CreateOutput(full, &error)) {
+        res = kWriteFailed;
+        break;
+      }
+    }
+    const uint8_t* data = block_buf ? block_buf + offset : nullptr;
+    bool written = true;
+    for (size_t done = 0; done < size && written;) {
+      size_t piece = size - done < kWritePiece ? size - done : kWritePiece;
+      written = out.Write(data + done, piece);
+      done += piece;
+    }
+    if (!written) {
+      out.Close();
+      res = kWriteFailed;
+      break;
+    }
+    if (SzBitWithVals_Check(&db.MTime, i)) {
+      const CNtfsFileTime& t = db.MTime.Vals[i];
+      out.SetModifiedTime((uint64_t(t.High) << 32) | t.Low);
+    }
+    if (!out.Close()) {
+      res = kWriteFailed;
+      break;
+    }
+    if (SzBitWithVals_Check(&db.Attribs, i)) out.SetAttributes(full, WindowsAttributes(db.Attribs.Vals[i]));
+    out.OnFileDone(full);
+  }
+
+  ISzAlloc_Free(&kHeap, block_buf);
+  SzArEx_Free(&db, &kHeap);
+  ISzAlloc_Free(&kHeap, look.buf);
+  return res;
+}
+
+int ExtractArchive(const uint8_t* bytes, size_t size, const std::u16string& dest,
+                   IFileWriter& out) {
+  MemInStream s;
+  MemInStreamInit(&s, bytes, size);
+  return ExtractArchive(&s.vt, dest, out);
+}
+
+}  // namespace sevenz
+}  // namespace zin
