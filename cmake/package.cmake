@@ -5,10 +5,14 @@
 # zin_add_installer(<name>
 #   CONFIG <global_var.lua> INSTALL_SCRIPT <instscript.lua>
 #   [UNINSTALL_SCRIPT <uninstscript.lua>] [PAYLOAD_DIR <dir> | PAYLOAD_7Z <archive>]
-#   [SKIN_ZIP <zip>] [ICON <ico>] [VERSION <a.b.c.d>] [OUTPUT_DIR <dir>])
+#   [SKIN_ZIP <zip>] [ICON <ico>] [VERSION <a.b.c.d>] [OUTPUT_DIR <dir>]
+#   [STAT_LIB_SHA256 <64 hex digits | file hashed at build time>])
+# STAT_LIB_SHA256 records the only statistics library the installer may load;
+# without it the installer loads none.
 find_program(ZIN_7ZZ 7zz REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZIN_TOOLS_DIR ${PROJECT_SOURCE_DIR}/tools)
+include(${CMAKE_CURRENT_LIST_DIR}/sha256.cmake)
 
 # zin_compile_lua(<out-var> <source.lua> <name>): 32-bit Lua 5.2 bytecode.
 function(zin_compile_lua out src name)
@@ -36,7 +40,7 @@ function(zin_payload_archive out dir name)
 endfunction()
 
 function(zin_add_installer name)
-  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME"
+  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME;STAT_LIB_SHA256"
                         "DEPENDS" ${ARGN})
   if(NOT P_CONFIG)
     message(FATAL_ERROR "zin_add_installer(${name}): CONFIG is required")
@@ -70,6 +74,11 @@ function(zin_add_installer name)
   if(P_SKIN_ZIP)
     list(APPEND deps "${P_SKIN_ZIP}")
     string(APPEND rc_lines "249 ZIP \"${P_SKIN_ZIP}\"\n")
+  endif()
+  if(P_STAT_LIB_SHA256)
+    zin_sha256_record(statsha "${name}_statlib" "${P_STAT_LIB_SHA256}")
+    list(APPEND deps "${statsha}")
+    string(APPEND rc_lines "STATLIBSHA256 RCDATA \"${statsha}\"\n")
   endif()
   set(icon "${P_ICON}")
   if(NOT icon)
