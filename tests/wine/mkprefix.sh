@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Creates a sandboxed test prefix inside the build folder:
-#   mkprefix.sh BUILD_DIR null|x11
+#   mkprefix.sh BUILD_DIR null|x11 [NAME]     (the prefix is BUILD_DIR/wine/NAME, NAME defaults to the kind)
 # No drive maps /, drive D: is the build folder, the profile folders are real
 # folders (not links into $HOME), winemenubuilder is off, Chinese locale and
 # the Chinese font replacement are set; "null" selects Wine's null graphics driver.
@@ -10,7 +10,7 @@ export ZIN_BUILD="$(cd "$1" && pwd)"
 export ZIN_PREFIX_KIND="$2"
 source "$here/env.sh"
 unset WINEPREFIX
-export WINEPREFIX="$ZIN_BUILD/wine/$ZIN_PREFIX_KIND"
+export WINEPREFIX="$ZIN_BUILD/wine/${3:-$ZIN_PREFIX_KIND}"
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"

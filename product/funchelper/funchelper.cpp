@@ -1,0 +1,142 @@
+// func_helper.dll: helpers the install script calls through the native bridge.
+// All exports are stdcall with UTF-16 string arguments.
+#include <windows.h>
+#include <aclapi.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <wincrypt.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Arg(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
+
+bool ReadAll(const std::wstring& path, std::vector<BYTE>* out) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool ok = GetFileSizeEx(f, &size) && size.QuadPart > 0 && size.QuadPart < (1 << 20);
+  if (ok) {
+    out->resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    ok = ReadFile(f, out->data(), static_cast<DWORD>(out->size()), &got, nullptr) && got == out->size();
+  }
+  CloseHandle(f);
+  return ok;
+}
+
+// DER bytes of a certificate file in DER or PEM form.
+bool CertificateBytes(const std::vector<BYTE>& file, std::vector<BYTE>* der) {
+  DWORD n = 0;
+  if (CryptStringToBinaryA(reinterpret_cast<const char*>(file.data()), static_cast<DWORD>(file.size()),
+                           CRYPT_STRING_BASE64HEADER, nullptr, &n, nullptr, nullptr) && n > 0) {
+    der->resize(n);
+    return CryptStringToBinaryA(reinterpret_cast<const char*>(file.data()), static_cast<DWORD>(file.size()),
+                                CRYPT_STRING_BASE64HEADER, der->data(), &n, nullptr, nullptr) != FALSE;
+  }
+  *der = file;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// True on Windows 7 exactly (6.1).
+__declspec(dllexport) BOOL WINAPI IsOSWin7() {
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  auto get = ntdll ? reinterpret_cast<RtlGetVersionFn>(GetProcAddress(ntdll, "RtlGetVersion")) : nullptr;
+  OSVERSIONINFOW v = {sizeof v};
+  if (!get || get(&v) != 0) return FALSE;
+  return v.dwMajorVersion == 6 && v.dwMinorVersion == 1;
+}
+
+// Imports the certificate into the current user's intermediate certification
+// authorities store ("CA"); never into a root or publisher store. True when it
+// was added or was already there.
+__declspec(dllexport) BOOL WINAPI ImportCertificate(const wchar_t* path) {
+  std::vector<BYTE> file, der;
+  if (!ReadAll(Arg(path), &file) || !CertificateBytes(file, &der)) return FALSE;
+  PCCERT_CONTEXT cert = CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, der.data(),
+                                                     static_cast<DWORD>(der.size()));
+  if (!cert) return FALSE;
+  HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"CA");
+  BOOL ok = FALSE;
+  if (store) {
+    ok = CertAddCertificateContextToStore(store, cert, CERT_STORE_ADD_NEW, nullptr) ||
+         GetLastError() == static_cast<DWORD>(CRYPT_E_EXISTS);
+    CertCloseStore(store, 0);
+  }
+  CertFreeCertificateContext(cert);
+  return ok;
+}
+
+// Gives the built-in Users group modify rights on the data subfolder "data" of
+// the folder (created when missing), never on the program folder itself.
+__declspec(dllexport) BOOL WINAPI AllowAccountPrivilege(const wchar_t* folder) {
+  std::wstring dir = Arg(folder);
+  if (dir.empty()) return FALSE;
+  while (!dir.empty() && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+  std::wstring data = dir + L"\\data";
+  if (!CreateDirectoryW(data.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return FALSE;
+  DWORD attrs = GetFileAttributesW(data.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+    return FALSE;
+  BYTE sid_buf[SECURITY_MAX_SID_SIZE];
+  DWORD sid_size = sizeof sid_buf;
+  if (!CreateWellKnownSid(WinBuiltinUsersSid, nullptr, sid_buf, &sid_size)) return FALSE;
+  PACL old_acl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetNamedSecurityInfoW(data.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old_acl,
+                            nullptr, &sd) != ERROR_SUCCESS)
+    return FALSE;
+  EXPLICIT_ACCESSW ea = {};
+  ea.grfAccessPermissions = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
+  ea.grfAccessMode = GRANT_ACCESS;
+  ea.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+  ea.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  ea.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  ea.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid_buf);
+  PACL new_acl = nullptr;
+  DWORD r = SetEntriesInAclW(1, &ea, old_acl, &new_acl);
+  if (r == ERROR_SUCCESS) {
+    r = SetNamedSecurityInfoW(const_cast<wchar_t*>(data.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, new_acl, nullptr);
+    LocalFree(new_acl);
+  }
+  LocalFree(sd);
+  return r == ERROR_SUCCESS;
+}
+
+// Creates NAME.lnk on the current user's desktop pointing at target, with the
+// target's folder as working directory.
+__declspec(dllexport) void WINAPI CreateDesktopShortcut(const wchar_t* target, const wchar_t* window_class,
+                                                        const wchar_t* name) {
+  (void)window_class;
+  std::wstring t = Arg(target), n = Arg(name);
+  if (t.empty() || n.empty() || n.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos) return;
+  wchar_t desktop[MAX_PATH];
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop))) return;
+  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    link->SetPath(t.c_str());
+    std::wstring dir = t.substr(0, t.find_last_of(L'\\'));
+    link->SetWorkingDirectory(dir.c_str());
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      std::wstring lnk = std::wstring(desktop) + L"\\" + n + L".lnk";
+      file->Save(lnk.c_str(), TRUE);
+      file->Release();
+    }
+    link->Release();
+  }
+  if (SUCCEEDED(init)) CoUninitialize();
+}
+
+}  // extern "C"

@@ -1,0 +1,84 @@
+# The demo product's programs and DLLs, and its payload folder.
+set(ZELVO_BIN ${CMAKE_BINARY_DIR}/product/bin)
+file(MAKE_DIRECTORY ${ZELVO_BIN}/shell)
+
+function(zelvo_program target name src)
+  add_executable(${target} WIN32 ${src})
+  target_link_options(${target} PRIVATE -municode -mwindows)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${ZELVO_BIN})
+endfunction()
+zelvo_program(zelvo_main Zelvo ${CMAKE_CURRENT_SOURCE_DIR}/zelvo/main.cpp)
+target_link_libraries(zelvo_main PRIVATE shell32 advapi32)
+zelvo_program(zelvo_sync ZelvoSync ${CMAKE_CURRENT_SOURCE_DIR}/zelvosync/main.cpp)
+zelvo_program(zelvo_service ZelvoService ${CMAKE_CURRENT_SOURCE_DIR}/service/main.cpp)
+target_link_libraries(zelvo_service PRIVATE advapi32 shell32)
+
+# func_helper.dll (32-bit, stdcall exports undecorated).
+add_library(zelvo_funchelper SHARED ${CMAKE_CURRENT_SOURCE_DIR}/funchelper/funchelper.cpp)
+set_target_properties(zelvo_funchelper PROPERTIES OUTPUT_NAME func_helper PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${ZELVO_BIN})
+target_link_options(zelvo_funchelper PRIVATE -Wl,--kill-at)
+target_link_libraries(zelvo_funchelper PRIVATE ole32 shell32 advapi32 uuid)
+zin_delay_import(zelvo_funchelper crypt32.dll)
+
+# The 32-bit shell extension, built like the other targets.
+add_library(zelvo_shellext32 SHARED ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp)
+set_target_properties(zelvo_shellext32 PROPERTIES OUTPUT_NAME IShellExtZelvo PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${ZELVO_BIN})
+# Each build of the shell extension gets its class id and names from a header.
+function(zelvo_shellext_header var name clsid handler main_rel)
+  set(h ${CMAKE_CURRENT_BINARY_DIR}/shellext_${name}.h)
+  file(WRITE ${h}.in "#define ZELVO_CLSID_STR L\"${clsid}\"\n#define ZELVO_HANDLER_NAME L\"${handler}\"\n#define ZELVO_MAIN_RELATIVE L\"${main_rel}\"\n")
+  configure_file(${h}.in ${h} COPYONLY)
+  set(${var} ${h} PARENT_SCOPE)
+endfunction()
+zelvo_shellext_header(h32 IShellExtZelvo "{6C1B8E52-4D3A-4F0B-9E47-2A8D5C7F1B31}" ZelvoShellExt "Zelvo.exe")
+target_compile_options(zelvo_shellext32 PRIVATE -include ${h32})
+target_link_options(zelvo_shellext32 PRIVATE -Wl,--kill-at)
+target_link_libraries(zelvo_shellext32 PRIVATE ole32 shell32 shlwapi advapi32 uuid)
+
+# The two 64-bit DLLs, built with the x86_64 compiler.
+find_program(ZIN_CXX64 x86_64-w64-mingw32-g++-posix REQUIRED)
+function(zelvo_shellext64 out clsid handler main_rel)
+  set(o ${ZELVO_BIN}/${out})
+  get_filename_component(stem ${out} NAME_WE)
+  zelvo_shellext_header(h ${stem} "${clsid}" "${handler}" "${main_rel}")
+  add_custom_command(OUTPUT ${o}
+    COMMAND ${ZIN_CXX64} -O2 -shared -static -s -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0601
+            -include ${h} -Wl,--no-insert-timestamp ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp
+            -lole32 -lshell32 -lshlwapi -ladvapi32 -luuid -o ${o}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp ${h}
+    COMMENT "64-bit ${out}")
+  set(ZELVO_SHELLEXT64 ${ZELVO_SHELLEXT64} ${o} PARENT_SCOPE)
+endfunction()
+zelvo_shellext64(IShellExtZelvo64.dll "{8F2D4A61-3B7C-4E19-A5D2-6C0E9B4F7A52}" ZelvoShellExt64 "Zelvo.exe")
+zelvo_shellext64(shell/ZelvoShell.dll "{A3E5C7B9-1D2F-4A6B-8C0E-4F6A8B2C9D73}" ZelvoShell "..\\\\Zelvo.exe")
+add_custom_target(zelvo_shellext64 DEPENDS ${ZELVO_SHELLEXT64})
+
+# The product's certificate, made once per build folder (no private key is kept).
+set(ZELVO_CERT ${ZELVO_BIN}/http.cer)
+add_custom_command(OUTPUT ${ZELVO_CERT}
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tools/mkcert.sh ${ZELVO_CERT}
+  COMMENT "product certificate")
+
+# The payload folder: every file of the product, with fixed times.
+set(ZELVO_PAYLOAD ${CMAKE_BINARY_DIR}/product/payload CACHE INTERNAL "")
+set(ZELVO_PAYLOAD_STAMP ${CMAKE_BINARY_DIR}/product/payload.stamp CACHE INTERNAL "")
+set(ZELVO_FILES
+  $<TARGET_FILE:zelvo_main> $<TARGET_FILE:zelvo_sync> $<TARGET_FILE:zelvo_service>
+  $<TARGET_FILE:zelvo_uninstaller> $<TARGET_FILE:zelvo_funchelper> $<TARGET_FILE:zelvo_shellext32>
+  ${ZELVO_BIN}/IShellExtZelvo64.dll ${ZELVO_CERT})
+if(TARGET qmstat)
+  list(APPEND ZELVO_FILES $<TARGET_FILE:qmstat>)
+endif()
+if(TARGET udp_qm)
+  list(APPEND ZELVO_FILES $<TARGET_FILE:udp_qm>)
+endif()
+add_custom_command(OUTPUT ${ZELVO_PAYLOAD_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZELVO_PAYLOAD}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZELVO_PAYLOAD}/shell
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZELVO_FILES} ${ZELVO_PAYLOAD}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZELVO_BIN}/shell/ZelvoShell.dll ${ZELVO_PAYLOAD}/shell/
+  COMMAND find ${ZELVO_PAYLOAD} -exec touch -h -d "2026-01-01 00:00:00 UTC" {} +
+  COMMAND ${CMAKE_COMMAND} -E touch ${ZELVO_PAYLOAD_STAMP}
+  DEPENDS ${ZELVO_FILES} ${ZELVO_SHELLEXT64}
+  COMMENT "product payload folder")
+add_custom_target(zelvo_payload ALL DEPENDS ${ZELVO_PAYLOAD_STAMP})

@@ -1,0 +1,152 @@
+// ZelvoService.exe: the demo product's Windows service.
+//   ZelvoService.exe --install     register (or update) the automatic service "ZelvoSvc", start it
+//   ZelvoService.exe --uninstall   stop and remove it
+// Started by the service manager it runs as the service and stops on request.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+namespace {
+
+constexpr wchar_t kServiceName[] = L"ZelvoSvc";
+constexpr wchar_t kDisplayName[] = L"Zelvo 看图服务";
+constexpr DWORD kGoneWaitMs = 30000;  // bound for a service still stopping or marked for deletion
+constexpr DWORD kStartWaitMs = 30000;
+
+SERVICE_STATUS_HANDLE g_status_handle = nullptr;
+SERVICE_STATUS g_status = {};
+HANDLE g_stop_event = nullptr;
+
+struct Sc {
+  SC_HANDLE h = nullptr;
+  explicit Sc(SC_HANDLE v) : h(v) {}
+  ~Sc() { if (h) CloseServiceHandle(h); }
+  Sc(const Sc&) = delete;
+  Sc& operator=(const Sc&) = delete;
+};
+
+void Report(DWORD state, DWORD exit_code = NO_ERROR, DWORD wait_hint = 0) {
+  static DWORD checkpoint = 1;
+  g_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  g_status.dwCurrentState = state;
+  g_status.dwWin32ExitCode = exit_code;
+  g_status.dwWaitHint = wait_hint;
+  g_status.dwControlsAccepted = state == SERVICE_START_PENDING ? 0 : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN;
+  g_status.dwCheckPoint = (state == SERVICE_RUNNING || state == SERVICE_STOPPED) ? 0 : checkpoint++;
+  SetServiceStatus(g_status_handle, &g_status);
+}
+
+DWORD WINAPI Control(DWORD control, DWORD, LPVOID, LPVOID) {
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+      Report(SERVICE_STOP_PENDING, NO_ERROR, 3000);
+      SetEvent(g_stop_event);
+      return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+      return NO_ERROR;
+  }
+  return ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+void WINAPI ServiceMain(DWORD, LPWSTR*) {
+  g_status_handle = RegisterServiceCtrlHandlerExW(kServiceName, Control, nullptr);
+  if (!g_status_handle) return;
+  Report(SERVICE_START_PENDING, NO_ERROR, 3000);
+  g_stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!g_stop_event) {
+    Report(SERVICE_STOPPED, GetLastError());
+    return;
+  }
+  Report(SERVICE_RUNNING);
+  // The demo service's work: wait for the stop request.
+  WaitForSingleObject(g_stop_event, INFINITE);
+  CloseHandle(g_stop_event);
+  Report(SERVICE_STOPPED);
+}
+
+std::wstring QuotedSelf() {
+  wchar_t p[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, p, MAX_PATH);
+  return L"\"" + std::wstring(p, n) + L"\"";
+}
+
+bool WaitForState(SC_HANDLE svc, DWORD want, DWORD ms) {
+  DWORD end = GetTickCount() + ms;
+  SERVICE_STATUS st;
+  while (QueryServiceStatus(svc, &st)) {
+    if (st.dwCurrentState == want) return true;
+    if (static_cast<LONG>(GetTickCount() - end) > 0) return false;
+    Sleep(200);
+  }
+  return false;
+}
+
+// Waits until no service of our name exists (one that is stopping or marked
+// for deletion goes away once its last handle closes).
+bool WaitUntilGone(SC_HANDLE scm, DWORD ms) {
+  DWORD end = GetTickCount() + ms;
+  for (;;) {
+    SC_HANDLE h = OpenServiceW(scm, kServiceName, SERVICE_QUERY_STATUS);
+    if (!h) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
+    CloseServiceHandle(h);
+    if (static_cast<LONG>(GetTickCount() - end) > 0) return false;
+    Sleep(200);
+  }
+}
+
+int Install() {
+  Sc scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (!scm.h) return 2;
+  std::wstring bin = QuotedSelf();
+  {
+    Sc existing(OpenServiceW(scm.h, kServiceName, SERVICE_ALL_ACCESS));
+    if (existing.h) {
+      // Already installed: update it, unless it is on its way out.
+      if (ChangeServiceConfigW(existing.h, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                               bin.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, kDisplayName)) {
+        SERVICE_STATUS st;
+        if (QueryServiceStatus(existing.h, &st) && st.dwCurrentState == SERVICE_STOP_PENDING)
+          WaitForState(existing.h, SERVICE_STOPPED, kGoneWaitMs);
+        if (!StartServiceW(existing.h, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 3;
+        return WaitForState(existing.h, SERVICE_RUNNING, kStartWaitMs) ? 0 : 4;
+      }
+      if (GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) return 5;
+    }
+  }
+  if (!WaitUntilGone(scm.h, kGoneWaitMs)) return 6;
+  Sc svc(CreateServiceW(scm.h, kServiceName, kDisplayName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                        SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, bin.c_str(), nullptr, nullptr, nullptr, nullptr,
+                        nullptr));
+  if (!svc.h) return 7;
+  SERVICE_DESCRIPTIONW desc = {const_cast<wchar_t*>(L"Zelvo 看图的后台服务。")};
+  ChangeServiceConfig2W(svc.h, SERVICE_CONFIG_DESCRIPTION, &desc);
+  if (!StartServiceW(svc.h, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 8;
+  return WaitForState(svc.h, SERVICE_RUNNING, kStartWaitMs) ? 0 : 9;
+}
+
+int Uninstall() {
+  Sc scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (!scm.h) return 2;
+  Sc svc(OpenServiceW(scm.h, kServiceName, SERVICE_ALL_ACCESS));
+  if (!svc.h) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : 3;
+  SERVICE_STATUS st;
+  if (ControlService(svc.h, SERVICE_CONTROL_STOP, &st)) WaitForState(svc.h, SERVICE_STOPPED, kGoneWaitMs);
+  if (!DeleteService(svc.h) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) return 4;
+  return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::wstring a = argv && argc > 1 ? argv[1] : L"";
+  if (argv) LocalFree(argv);
+  if (a == L"--install") return Install();
+  if (a == L"--uninstall") return Uninstall();
+  if (!a.empty()) return 1;
+  SERVICE_TABLE_ENTRYW table[] = {{const_cast<wchar_t*>(kServiceName), ServiceMain}, {nullptr, nullptr}};
+  return StartServiceCtrlDispatcherW(table) ? 0 : static_cast<int>(GetLastError());
+}

@@ -1,0 +1,264 @@
+// Uninstall.exe: the product's uninstaller.
+//
+// Started from the install folder, it copies itself into a private folder
+// under the temporary folder, starts the copy and waits for it, and exits with
+// the copy's exit code. The copy loads the configuration ("Uninst.dar0") and
+// the uninstall chunk ("Uninst.dar1") from the install folder into a script
+// engine and fires the uninstall events.
+//
+//   Uninstall.exe [/S]            /S: silent, no window, no feedback
+// Exit codes: 0 removed, 1 cancelled by the user, 2 nothing removed or the run
+// ended abruptly.
+#include <windows.h>
+#include <objbase.h>
+#include <sddl.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "cvybaselog.h"
+#include "strconv.h"
+#include "uninstdialogs.h"
+#include "winhandles.h"
+#include "zinscriptengine.h"
+
+extern "C" int zin_dll_search_restricted;
+
+namespace {
+
+constexpr int kRemoved = 0;
+constexpr int kCancelled = 1;
+constexpr int kNotRemoved = 2;
+
+const bool g_static_start = (ZINScriptEngine::SetAbruptExitCode(kNotRemoved),
+                             ZINScriptEngine::Instance(), zin_dll_search_restricted != 0);
+
+struct Args {
+  bool silent = false;
+  std::wstring install_dir;  // set in the temporary copy
+};
+
+Args ParseArgs() {
+  Args a;
+  int argc = 0;
+  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  for (int i = 1; argv && i < argc; ++i) {
+    std::wstring s = argv[i];
+    if (s == L"/S" || s == L"/s") a.silent = true;
+    else if (s == L"/zininstalldir" && i + 1 < argc) a.install_dir = argv[++i];
+  }
+  if (argv) ::LocalFree(argv);
+  return a;
+}
+
+std::wstring ModulePath() {
+  std::wstring p(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = ::GetModuleFileNameW(nullptr, &p[0], static_cast<DWORD>(p.size()));
+    if (n < p.size()) { p.resize(n); return p; }
+    p.resize(p.size() * 2);
+  }
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  size_t s = path.find_last_of(L"\\/");
+  return s == std::wstring::npos ? std::wstring() : path.substr(0, s);
+}
+
+std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
+
+// A folder under the temporary folder that only administrators, the system and
+// the current user may write to: the elevated copy loads DLLs from it.
+bool CreatePrivateFolder(std::wstring* out) {
+  zin::UniqueHandle token;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) return false;
+  DWORD len = 0;
+  ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &len);
+  std::vector<BYTE> buf(len);
+  if (!::GetTokenInformation(token.get(), TokenUser, buf.data(), len, &len)) return false;
+  LPWSTR sid = nullptr;
+  if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid, &sid)) return false;
+  std::wstring sddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + std::wstring(sid) + L")";
+  ::LocalFree(sid);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
+    return false;
+  SECURITY_ATTRIBUTES sa = {sizeof sa, sd, FALSE};
+  wchar_t tmp[MAX_PATH];
+  DWORD n = ::GetTempPathW(MAX_PATH, tmp);
+  bool ok = false;
+  if (n > 0 && n < MAX_PATH) {
+    for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+      wchar_t name[64];
+      wsprintfW(name, L"ZinUninst_%08lX", ::GetTickCount() ^ (::GetCurrentProcessId() << 8) ^ attempt);
+      std::wstring dir = std::wstring(tmp) + name;
+      if (::CreateDirectoryW(dir.c_str(), &sa)) {
+        *out = dir;
+        ok = true;
+      }
+    }
+  }
+  ::LocalFree(sd);
+  return ok;
+}
+
+// The original: copy, start the copy, wait, pass its exit code on.
+int RunOriginal(const Args& args) {
+  std::wstring self = ModulePath();
+  std::wstring dir;
+  if (!CreatePrivateFolder(&dir)) {
+    zin::DebugRecord(L"uninstaller: cannot create the private folder\r\n");
+    return kNotRemoved;
+  }
+  std::wstring copy = dir + L"\\Uninstall.exe";
+  if (!::CopyFileW(self.c_str(), copy.c_str(), FALSE)) {
+    ::RemoveDirectoryW(dir.c_str());
+    return kNotRemoved;
+  }
+  std::wstring cmd = Quote(copy) + L" /zininstalldir " + Quote(FolderOf(self));
+  if (args.silent) cmd += L" /S";
+  STARTUPINFOW si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  if (!::CreateProcessW(copy.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) {
+    ::DeleteFileW(copy.c_str());
+    ::RemoveDirectoryW(dir.c_str());
+    return kNotRemoved;
+  }
+  ::CloseHandle(pi.hThread);
+  ::WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = kNotRemoved;
+  ::GetExitCodeProcess(pi.hProcess, &code);
+  ::CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+bool LoadChunk(const std::wstring& path, const char* name) {
+  zin::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return false;
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(f.get(), &size) || size.QuadPart <= 0 || size.QuadPart > (64 << 20)) return false;
+  std::string data(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD got = 0;
+  if (!::ReadFile(f.get(), &data[0], static_cast<DWORD>(data.size()), &got, nullptr) || got != data.size())
+    return false;
+  return ZINScriptEngine::Instance().DoBuffer(data.data(), data.size(), name);
+}
+
+void Fire(const char* function) {
+  lua_State* L = ZINScriptEngine::Instance().State();
+  int top = lua_gettop(L);
+  lua_getglobal(L, function);
+  if (lua_type(L, -1) == LUA_TFUNCTION) ZINScriptEngine::Instance().CallProtected(0, 0);
+  lua_settop(L, top);
+}
+
+bool KeyExists(HKEY root, const std::wstring& sub) {
+  if (sub.empty()) return false;
+  HKEY k = nullptr;
+  if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &k) != ERROR_SUCCESS) return false;
+  ::RegCloseKey(k);
+  return true;
+}
+
+// Every file still in dir (recursively) except skip.
+void RemainingFiles(const std::wstring& dir, const std::wstring& skip, std::vector<std::wstring>* out) {
+  WIN32_FIND_DATAW fd;
+  zin::UniqueFind it(::FindFirstFileW((dir + L"\\*").c_str(), &fd));
+  if (!it) return;
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    std::wstring p = dir + L"\\" + name;
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      RemainingFiles(p, skip, out);
+    else if (::lstrcmpiW(p.c_str(), skip.c_str()) != 0)
+      out->push_back(p);
+  } while (::FindNextFileW(it.get(), &fd));
+}
+
+void ScheduleTreeRemoval(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  zin::UniqueFind it(::FindFirstFileW((dir + L"\\*").c_str(), &fd));
+  if (it) {
+    do {
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring p = dir + L"\\" + name;
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        ScheduleTreeRemoval(p);
+      else
+        ::MoveFileExW(p.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    } while (::FindNextFileW(it.get(), &fd));
+  }
+  ::MoveFileExW(dir.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+// The temporary copy: run the uninstall chunk.
+int RunCopy(const Args& args) {
+  std::wstring self = ModulePath();
+  std::wstring work = FolderOf(self);
+  // The copy cannot delete its own running image: it goes at the next reboot.
+  auto schedule_self = [&] {
+    ::MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    ::MoveFileExW(work.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  };
+  std::wstring log_path = work + L"\\Uninstall.log";
+  zin::CVYBaseLog::Instance().InitLogger(zin::WideToAnsi(log_path));
+
+  ZINScriptEngine& e = ZINScriptEngine::Instance();
+  const std::wstring& dir = args.install_dir;
+  if (!LoadChunk(dir + L"\\Uninst.dar0", "Uninst.dar0") || !LoadChunk(dir + L"\\Uninst.dar1", "Uninst.dar1")) {
+    zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
+    if (!args.silent)
+      ::MessageBoxW(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
+    schedule_self();
+    return kNotRemoved;
+  }
+  std::wstring product = e.GetGlobalText("global_product_name");
+  std::wstring uninst_key = e.GetGlobalText("global_uninst_sub_key");
+  std::wstring product_key = e.GetGlobalText("global_reg_sub_key");
+
+  UninstallChoices choices;
+  if (!args.silent && !AskUninstall(product, &choices)) {
+    schedule_self();
+    return kCancelled;
+  }
+  e.SetGlobalText("_Uninstall_Path", L"");
+  e.SetGlobalBool("ChkUserSetting", false);
+  e.SetGlobalBool("ClearUserData", choices.clear_user_data);
+
+  ::CoInitialize(nullptr);
+  Fire("ZINSE_BeforeInit");
+  Fire("ZINSE_OnUninstall");
+  if (!args.silent && AskFeedback(product, &choices.feedback)) {
+    e.SetGlobalText("ReasonID", choices.feedback.reasons);
+    e.SetGlobalText("tbSuggest", choices.feedback.suggestion);
+    e.SetGlobalText("tbContact", choices.feedback.contact);
+    Fire("ZINSE_FeedBack");
+  }
+  Fire("ZINSE_AfterUnintall");
+
+  // Removed: the entry and product keys are gone, and the install folder is
+  // gone or holds only what is scheduled for deletion at reboot.
+  bool keys_gone = !KeyExists(HKEY_LOCAL_MACHINE, uninst_key) && !KeyExists(HKEY_LOCAL_MACHINE, product_key);
+  std::wstring original = dir + L"\\Uninstall.exe";
+  std::vector<std::wstring> rest;
+  bool folder_exists = ::GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (folder_exists) RemainingFiles(dir, original, &rest);
+  int code = keys_gone && rest.empty() ? kRemoved : kNotRemoved;
+  if (code == kRemoved && folder_exists) ScheduleTreeRemoval(dir);  // the waiting original and the folder
+  schedule_self();
+  ::CoUninitialize();
+  if (!args.silent) ShowDone(product, code == kRemoved);
+  return code;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  Args args = ParseArgs();
+  int code = args.install_dir.empty() ? RunOriginal(args) : RunCopy(args);
+  // Leave without unwinding the script state: the events are over.
+  ::ExitProcess(static_cast<UINT>(code));
+}

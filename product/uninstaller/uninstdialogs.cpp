@@ -1,0 +1,135 @@
+#include "uninstdialogs.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int kReasonFirst = 101;
+const wchar_t* const kReasons[] = {L"不好用", L"有更好的替代软件", L"占用资源太多", L"其他原因"};
+constexpr int kReasonCount = 4;
+constexpr int kSuggestion = 201;
+constexpr int kContact = 202;
+
+// Builds a dialog template in memory (DLGTEMPLATE followed by DLGITEMTEMPLATEs).
+class DialogTemplate {
+ public:
+  DialogTemplate(const wchar_t* title, short cx, short cy, int items) {
+    Align(4);
+    DLGTEMPLATE t = {};
+    t.style = DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.cdit = static_cast<WORD>(items);
+    t.cx = cx;
+    t.cy = cy;
+    Append(&t, sizeof t);
+    Word(0);  // no menu
+    Word(0);  // default class
+    Text(title);
+    Word(9);  // font size
+    Text(L"Microsoft YaHei");
+  }
+  void Item(WORD cls, const wchar_t* text, WORD id, DWORD style, short x, short y, short cx, short cy) {
+    Align(4);
+    DLGITEMTEMPLATE it = {};
+    it.style = style | WS_CHILD | WS_VISIBLE;
+    it.x = x; it.y = y; it.cx = cx; it.cy = cy;
+    it.id = id;
+    Append(&it, sizeof it);
+    Word(0xFFFF);
+    Word(cls);
+    Text(text);
+    Word(0);  // no creation data
+  }
+  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(buf_.data()); }
+
+ private:
+  void Append(const void* p, size_t n) {
+    const BYTE* b = static_cast<const BYTE*>(p);
+    buf_.insert(buf_.end(), b, b + n);
+  }
+  void Word(WORD w) { Append(&w, sizeof w); }
+  void Text(const wchar_t* s) { Append(s, (wcslen(s) + 1) * sizeof(wchar_t)); }
+  void Align(size_t a) { while (buf_.size() % a) buf_.push_back(0); }
+  std::vector<BYTE> buf_;
+};
+
+constexpr WORD kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082;
+
+std::wstring ItemText(HWND dlg, int id) {
+  HWND h = GetDlgItem(dlg, id);
+  int n = GetWindowTextLengthW(h);
+  std::wstring s(n + 1, L'\0');
+  GetWindowTextW(h, &s[0], n + 1);
+  s.resize(n);
+  return s;
+}
+
+INT_PTR CALLBACK FeedbackProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(dlg, DWLP_USER, l);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(w) == IDOK) {
+        Feedback* f = reinterpret_cast<Feedback*>(GetWindowLongPtrW(dlg, DWLP_USER));
+        for (int i = 0; i < kReasonCount; ++i) {
+          if (IsDlgButtonChecked(dlg, kReasonFirst + i) == BST_CHECKED) {
+            if (!f->reasons.empty()) f->reasons += L",";
+            f->reasons += std::to_wstring(i + 1);
+          }
+        }
+        f->suggestion = ItemText(dlg, kSuggestion);
+        f->contact = ItemText(dlg, kContact);
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(w) == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+bool AskUninstall(const std::wstring& product, UninstallChoices* choices) {
+  std::wstring q = L"确定要卸载 " + product + L" 吗？";
+  if (MessageBoxW(nullptr, q.c_str(), L"卸载", MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+    return false;
+  std::wstring d = L"是否同时删除 " + product + L" 的用户数据（设置和缓存）？";
+  choices->clear_user_data =
+      MessageBoxW(nullptr, d.c_str(), L"卸载", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  return true;
+}
+
+bool AskFeedback(const std::wstring& product, Feedback* feedback) {
+  std::wstring title = product + L" - 卸载反馈";
+  DialogTemplate t(title.c_str(), 240, 196, 4 + kReasonCount + 4);
+  t.Item(kStatic, L"请告诉我们您卸载的原因（可选）：", 0xFFFF, SS_LEFT, 8, 8, 224, 10);
+  for (int i = 0; i < kReasonCount; ++i)
+    t.Item(kButton, kReasons[i], static_cast<WORD>(kReasonFirst + i), BS_AUTOCHECKBOX | WS_TABSTOP,
+           12, static_cast<short>(22 + i * 13), 210, 11);
+  t.Item(kStatic, L"您的建议：", 0xFFFF, SS_LEFT, 8, 78, 224, 10);
+  t.Item(kEdit, L"", kSuggestion, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_TABSTOP | WS_VSCROLL,
+         8, 90, 224, 44);
+  t.Item(kStatic, L"联系方式（可选）：", 0xFFFF, SS_LEFT, 8, 140, 224, 10);
+  t.Item(kEdit, L"", kContact, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 152, 224, 13);
+  t.Item(kButton, L"发送", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 118, 174, 54, 15);
+  t.Item(kButton, L"跳过", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 178, 174, 54, 15);
+  Feedback f;
+  INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), nullptr, FeedbackProc,
+                                      reinterpret_cast<LPARAM>(&f));
+  if (r != IDOK) return false;
+  if (f.reasons.empty() && f.suggestion.empty() && f.contact.empty()) return false;
+  *feedback = f;
+  return true;
+}
+
+void ShowDone(const std::wstring& product, bool removed) {
+  std::wstring text = removed ? product + L" 已成功从您的电脑中卸载。"
+                              : product + L" 未能完全卸载，请重启电脑后再试。";
+  MessageBoxW(nullptr, text.c_str(), L"卸载", MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
+}

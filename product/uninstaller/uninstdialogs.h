@@ -1,0 +1,20 @@
+// The uninstaller's dialogs: plain Windows dialogs, modal, no owner.
+#pragma once
+#include <string>
+
+struct Feedback {
+  std::wstring reasons;     // chosen reason ids, comma separated
+  std::wstring suggestion;
+  std::wstring contact;
+};
+
+struct UninstallChoices {
+  bool clear_user_data = false;
+  Feedback feedback;
+};
+
+// Confirmation and the user-data choice; false when the user cancels.
+bool AskUninstall(const std::wstring& product, UninstallChoices* choices);
+// The optional feedback form; true when the user sent something.
+bool AskFeedback(const std::wstring& product, Feedback* feedback);
+void ShowDone(const std::wstring& product, bool removed);
