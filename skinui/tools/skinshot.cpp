@@ -1,0 +1,170 @@
+// skinshot PACKAGE PAGE SCALE OUT.png [options]
+// Builds the layout of a skin package, selects a page of TabMain, lays it
+// out at a scale in percent and writes the painted window bitmap as PNG,
+// through the same paint pass as the window.
+//   PAGE: 0, 1, 2 or the page's control name
+//   --layout NAME       layout entry (default Layout/Layout.xml)
+//   --disable NAME      SetEnabled(false) on a control
+//   --select NAME=0|1   COptionUI::Selected without notification
+//   --progress NAME=V   CProgressUI::SetValue
+//   --text NAME=TEXT    SetText
+//   --hot NAME          paint the control in its hot state
+//   --focus NAME        give the control the focus
+//   --bench             print build, paint and hover-repaint times
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gdip.h"
+#include "strconv.h"
+#include "uilib.h"
+#include "winhandles.h"
+
+using namespace skinui;
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER f, t;
+  ::QueryPerformanceFrequency(&f);
+  ::QueryPerformanceCounter(&t);
+  return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+bool ReadAll(const wchar_t* path, std::vector<uint8_t>* out) {
+  zin::UniqueFile f(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return false;
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(f.get(), &size) || size.QuadPart > (256 << 20)) return false;
+  out->resize(size_t(size.QuadPart));
+  DWORD read = 0;
+  return out->empty() || (::ReadFile(f.get(), out->data(), DWORD(out->size()), &read, nullptr) && read == out->size());
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "skinshot: %s\n", what);
+  std::exit(2);
+}
+
+bool SplitArg(const std::wstring& s, std::wstring* name, std::wstring* value) {
+  size_t eq = s.find(L'=');
+  if (eq == std::wstring::npos) return false;
+  *name = s.substr(0, eq);
+  *value = s.substr(eq + 1);
+  return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: skinshot PACKAGE PAGE SCALE OUT.png [options]\n");
+    return 2;
+  }
+  std::vector<uint8_t> zip;
+  if (!ReadAll(argv[1], &zip)) Fail("cannot read the package");
+  int scale = _wtoi(argv[3]);
+  if (scale < 50 || scale > 400) Fail("scale out of range");
+  std::wstring layout = L"Layout/Layout.xml";
+  bool bench = false;
+  for (int i = 5; i < argc; ++i) {
+    if (wcscmp(argv[i], L"--layout") == 0 && i + 1 < argc) layout = argv[++i];
+    if (wcscmp(argv[i], L"--bench") == 0) bench = true;
+  }
+
+  double t0 = Now();
+  if (!CPaintManagerUI::SetResourceZip(zip.data(), unsigned(zip.size()), L"")) Fail("not a usable ZIP package");
+  CPaintManagerUI pm;
+  pm.InitOffscreen();
+  CDialogBuilder builder;
+  CControlUI* root = builder.Create(layout, nullptr, &pm);
+  if (!root) {
+    std::fprintf(stderr, "skinshot: layout cannot be built: %s\n", zin::WideToUtf8(builder.GetError()).c_str());
+    return 1;
+  }
+  pm.AttachDialog(root);
+  pm.SetDPI(MulDiv(scale, 96, 100));
+  if (pm.GetScale() != scale) Fail("scale is not a whole DPI");
+
+  auto find = [&](const std::wstring& n) {
+    CControlUI* c = pm.FindControl(n);
+    if (!c) {
+      std::fprintf(stderr, "skinshot: no control %s\n", zin::WideToUtf8(n).c_str());
+      std::exit(2);
+    }
+    return c;
+  };
+  // Page.
+  auto* tab = static_cast<CTabLayoutUI*>(pm.FindControl(L"TabMain"));
+  std::wstring page = argv[2];
+  if (tab && tab->IsClass(L"TabLayoutUI")) {
+    if (page.size() == 1 && page[0] >= L'0' && page[0] <= L'9') tab->SelectItem(_wtoi(page.c_str()), false);
+    else tab->SelectItem(find(page), false);
+  }
+  for (int i = 5; i < argc; ++i) {
+    std::wstring opt = argv[i], name, value;
+    std::wstring arg = i + 1 < argc ? argv[i + 1] : L"";
+    if (opt == L"--disable") find(arg)->SetEnabled(false), ++i;
+    else if (opt == L"--select" && SplitArg(arg, &name, &value)) {
+      CControlUI* c = find(name);
+      if (c->IsClass(L"OptionUI")) static_cast<COptionUI*>(c)->Selected(value == L"1", false);
+      ++i;
+    } else if (opt == L"--progress" && SplitArg(arg, &name, &value)) {
+      CControlUI* c = find(name);
+      if (c->IsClass(L"ProgressUI")) static_cast<CProgressUI*>(c)->SetValue(_wtoi(value.c_str()));
+      ++i;
+    } else if (opt == L"--text" && SplitArg(arg, &name, &value)) {
+      find(name)->SetText(value);
+      ++i;
+    } else if (opt == L"--hot") {
+      TEventUI e;
+      e.Type = UIEVENT_MOUSEENTER;
+      CControlUI* c = find(arg);
+      e.pSender = c;
+      c->DoEvent(e);
+      ++i;
+    } else if (opt == L"--focus") {
+      pm.SetFocus(find(arg));
+      ++i;
+    } else if (opt == L"--layout") {
+      ++i;
+    }
+  }
+  double t1 = Now();
+  pm.Paint(true);
+  double t2 = Now();
+  const PixelView& v = pm.GetCanvas();
+  Picture pic;
+  pic.width = v.width;
+  pic.height = v.height;
+  pic.px.assign(v.px, v.px + size_t(v.width) * v.height);
+  if (!SavePng(pic, argv[4])) Fail("cannot write the PNG");
+  std::printf("%dx%d\n", v.width, v.height);
+  if (bench) {
+    // Repaint of the whole window, then a hover change on the install button.
+    double full = 0, hover = 0;
+    const int n = 10;
+    for (int k = 0; k < n; ++k) {
+      double a = Now();
+      pm.Paint(true);
+      full += Now() - a;
+    }
+    if (CControlUI* b = pm.FindControl(L"BtnInstall")) {
+      for (int k = 0; k < n; ++k) {
+        TEventUI e;
+        e.Type = (k % 2) ? UIEVENT_MOUSELEAVE : UIEVENT_MOUSEENTER;
+        e.pSender = b;
+        b->DoEvent(e);
+        double a = Now();
+        pm.Paint();
+        hover += Now() - a;
+      }
+    }
+    std::printf("scale=%d build+layout_ms=%.2f first_paint_ms=%.2f repaint_ms=%.2f hover_repaint_ms=%.2f\n",
+                scale, t1 - t0, t2 - t1, full / n, hover / n);
+  }
+  CPaintManagerUI::Term();
+  return 0;
+}
