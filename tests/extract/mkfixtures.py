@@ -7,6 +7,7 @@ OUTDIR/stage/...      the source files (compared against after extraction)
 OUTDIR/basic.7z       a/b/c.txt, folder a/d, read-only ro.txt, plain.txt, fixed times
 OUTDIR/lock.7z        locked.txt and after.txt
 OUTDIR/m_<name>.7z    prog.exe (a real PE) and data.bin with one method or filter each
+OUTDIR/big.7z         big.bin of 9 MiB + 120 bytes
 OUTDIR/damaged.7z     stored 1.txt 2.txt 3.txt, one byte of 2.txt flipped
 OUTDIR/evil_<n>.7z    first.txt and an entry whose name leaves the destination
 OUTDIR/evil.txt       one line per evil archive: its number and the entry name
@@ -122,6 +123,10 @@ def main(out, pe):
     write(os.path.join(m, "data.bin"), bytes(blob))
     for name, opts in METHODS.items():
         sevenzip(m, os.path.join(out, "m_%s.7z" % name), opts, ["prog.exe", "data.bin"])
+
+    g = os.path.join(stage, "big")
+    write(os.path.join(g, "big.bin"), bytes(range(256)) * (9 * 4096) + b"tail" * 30)
+    sevenzip(g, os.path.join(out, "big.7z"), [], ["big.bin"])
 
     d = os.path.join(stage, "damaged")
     for i in (1, 2, 3):

@@ -1,7 +1,7 @@
 # Archive extraction: fixture archives made by 7zz at build time.
 set(EXTRACT_DIR ${ZIN_TESTS_DIR}/extract)
 set(EXTRACT_OUT ${ZIN_TEST_BIN}/extract)
-set(EXTRACT_ARCHIVES basic lock damaged evil_0 m_lzma m_bcj2 m_ppmd)
+set(EXTRACT_ARCHIVES basic big lock damaged evil_0 m_lzma m_bcj2 m_ppmd)
 set(extract_outputs "")
 foreach(a ${EXTRACT_ARCHIVES})
   list(APPEND extract_outputs ${EXTRACT_OUT}/${a}.7z)

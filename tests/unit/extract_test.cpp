@@ -1,0 +1,260 @@
+// The extraction loop behind a recording writer, and Lua_UnCompress7z's
+// effects on disk (times, attributes).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "portable7z.h"
+#include "zinscriptengine.h"
+
+namespace {
+
+using zin::sevenz::CreateErrorAction;
+
+const char kFixtures[] = "D:\\tests\\extract\\";
+// 2001-02-03 04:05:06 UTC and 2010-01-01 00:00:00 UTC as FILETIME.
+constexpr uint64_t kT2001 = (981173106ull + 11644473600ull) * 10000000ull;
+constexpr uint64_t kT2010 = (1262304000ull + 11644473600ull) * 10000000ull;
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::vector<uint8_t> data;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  std::fclose(f);
+  return data;
+}
+
+std::string N(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+
+// Records every call as one line of text.
+class RecordingWriter : public zin::sevenz::IFileWriter {
+ public:
+  std::vector<std::string> log;
+  std::vector<size_t> pieces;
+  std::string data;
+  std::string fail_create;  // path whose creation fails
+  int create_failures = 1;  // how many times it fails
+  CreateErrorAction action = CreateErrorAction::kFail;
+  bool fail_write = false, fail_close = false;
+
+  void CreateFolder(const std::u16string& p) override { log.push_back("mkdir " + N(p)); }
+  bool CreateOutput(const std::u16string& p, uint32_t* error) override {
+    if (N(p) == fail_create && create_failures-- > 0) {
+      *error = 32;
+      log.push_back("create-failed " + N(p));
+      return false;
+    }
+    log.push_back("create " + N(p));
+    data.clear();
+    return true;
+  }
+  bool Write(const uint8_t* d, size_t n) override {
+    pieces.push_back(n);
+    data.append(reinterpret_cast<const char*>(d), n);
+    return !fail_write;
+  }
+  void SetModifiedTime(uint64_t t) override { log.push_back("mtime " + std::to_string(t)); }
+  bool Close() override {
+    log.push_back("close " + std::to_string(data.size()));
+    return !fail_close;
+  }
+  void SetAttributes(const std::u16string& p, uint32_t a) override {
+    char b[16];
+    std::snprintf(b, sizeof b, "%#x", a);
+    log.push_back("attrib " + N(p) + " " + b);
+  }
+  CreateErrorAction OnCreateError(const std::u16string& p, uint32_t e) override {
+    log.push_back("error " + N(p) + " " + std::to_string(e));
+    return action;
+  }
+  void OnFileDone(const std::u16string& p) override { log.push_back("done " + N(p)); }
+  void OnRefusedEntry(const std::u16string& n) override { log.push_back("refused " + N(n)); }
+};
+
+int Extract(const char* name, RecordingWriter& w) {
+  std::vector<uint8_t> a = ReadAll(std::string(kFixtures) + name);
+  EXPECT_FALSE(a.empty()) << name;
+  return zin::sevenz::ExtractArchive(a.data(), a.size(), u"D", w);
+}
+
+TEST(ExtractLoop, FoldersFilesTimesAttributesInOrder) {
+  RecordingWriter w;
+  ASSERT_EQ(Extract("basic.7z", w), 0);
+  const std::string t2001 = std::to_string(kT2001), t2010 = std::to_string(kT2010);
+  std::vector<std::string> want = {
+      "mkdir D\\a", "mkdir D\\a\\d",
+      "mkdir D\\a", "mkdir D\\a\\b", "create D\\a\\b\\c.txt", "mtime " + t2010, "close 11",
+      "attrib D\\a\\b\\c.txt 0x20", "done D\\a\\b\\c.txt",
+      "create D\\plain.txt", "mtime " + t2001, "close 7", "attrib D\\plain.txt 0x20",
+      "done D\\plain.txt",
+      "create D\\ro.txt", "mtime " + t2001, "close 26", "attrib D\\ro.txt 0x21", "done D\\ro.txt"};
+  EXPECT_EQ(w.log, want);
+}
+
+TEST(ExtractLoop, WritesInPiecesOfAtMost4MiB) {
+  RecordingWriter w;
+  ASSERT_EQ(Extract("big.7z", w), 0);
+  std::vector<size_t> want = {4u << 20, 4u << 20, (1u << 20) + 120};
+  EXPECT_EQ(w.pieces, want);
+  ASSERT_EQ(w.data.size(), (9u << 20) + 120);
+  for (size_t i = 0; i < (9u << 20); i += 4099) ASSERT_EQ(uint8_t(w.data[i]), i % 256) << i;
+  EXPECT_EQ(w.data.substr(9u << 20, 4), "tail");
+}
+
+TEST(ExtractLoop, CreateErrorActions) {
+  struct Case {
+    CreateErrorAction action;
+    int failures;
+    int result;
+    bool later_done;
+  } cases[] = {
+      {CreateErrorAction::kSkip, 1, 0, true},   // skipped entry, later entries go on
+      {CreateErrorAction::kRetry, 1, 0, true},  // second attempt succeeds
+      {CreateErrorAction::kRetry, 2, 11, false},
+      {CreateErrorAction::kFail, 1, 11, false},
+  };
+  for (const Case& c : cases) {
+    RecordingWriter w;
+    w.fail_create = "D\\plain.txt";  // ro.txt comes after it
+    w.create_failures = c.failures;
+    w.action = c.action;
+    EXPECT_EQ(Extract("basic.7z", w), c.result) << int(c.action) << c.failures;
+    bool failed_done = false, later_done = false;
+    for (const std::string& l : w.log) {
+      if (l == "done D\\plain.txt") failed_done = true;
+      if (l == "done D\\ro.txt") later_done = true;
+    }
+    EXPECT_EQ(failed_done, c.action == CreateErrorAction::kRetry && c.result == 0);
+    EXPECT_EQ(later_done, c.later_done);
+    EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "error D\\plain.txt 32"), 1);
+  }
+}
+
+TEST(ExtractLoop, WriteAndCloseFailuresGive11) {
+  RecordingWriter a;
+  a.fail_write = true;
+  EXPECT_EQ(Extract("basic.7z", a), 11);
+  EXPECT_EQ(a.log.back(), "close 11");  // the open file is closed, nothing more
+  RecordingWriter b;
+  b.fail_close = true;
+  EXPECT_EQ(Extract("basic.7z", b), 11);
+  EXPECT_EQ(b.log.back(), "close 11");
+}
+
+TEST(ExtractLoop, DecoderErrors) {
+  RecordingWriter w;
+  EXPECT_EQ(Extract("damaged.7z", w), 3);  // SZ_ERROR_CRC
+  EXPECT_EQ(w.log.back(), "done D\\1.txt");
+  RecordingWriter p;
+  EXPECT_EQ(Extract("m_ppmd.7z", p), 4);  // SZ_ERROR_UNSUPPORTED
+  EXPECT_TRUE(p.log.empty());
+  RecordingWriter e;
+  const uint8_t junk[] = "not an archive at all, long enough for a signature";
+  EXPECT_EQ(zin::sevenz::ExtractArchive(junk, sizeof junk, u"D", e), 17);  // SZ_ERROR_NO_ARCHIVE
+  EXPECT_EQ(zin::sevenz::ExtractArchive(junk, 0, u"D", e), 17);
+  EXPECT_TRUE(e.log.empty());
+}
+
+TEST(ExtractLoop, RefusedEntryStopsBeforeWriting) {
+  RecordingWriter w;
+  EXPECT_EQ(Extract("evil_0.7z", w), 16);
+  ASSERT_FALSE(w.log.empty());
+  EXPECT_EQ(w.log.back(), "refused ../escape.txt");
+  int mentions = 0;
+  for (const std::string& l : w.log) mentions += l.find("escape") != std::string::npos;
+  EXPECT_EQ(mentions, 1);  // nothing but the refusal touches the entry
+}
+
+TEST(ExtractNames, SafeAndRefused) {
+  const char16_t* safe[] = {u"a", u"a/b/c.txt", u"./a", u"a/./b", u"...a", u"a..", u"a/..b",
+                            u"a b/c", u" .x", u"中文/文件.txt", u"a\\b"};
+  for (const char16_t* n : safe) EXPECT_TRUE(zin::sevenz::IsSafeEntryName(n)) << N(n);
+  const char16_t* refused[] = {u"", u"..", u"../a", u"a/..", u"a/../b", u"a/../../b", u"..\\a",
+                               u"a\\..\\b", u"/a", u"\\a", u"//server/share/a", u"\\\\?\\C:\\a",
+                               u"C:a", u"C:/a", u"a/b:c", u"a:stream", u"...", u"../", u".. /a",
+                               u"a/. ./b", u"a/.. "};
+  for (const char16_t* n : refused) EXPECT_FALSE(zin::sevenz::IsSafeEntryName(n)) << N(n);
+}
+
+TEST(ExtractNames, WindowsAttributes) {
+  struct {
+    uint32_t stored, want;
+  } cases[] = {{0x20, 0x20}, {0x21, 0x21}, {0x0, 0x0}, {0x10, 0x10},
+               {0x81A48020, 0x20}, {0x81248021, 0x21}, {0x41ED8010, 0x10}, {0x00012020, 0x12020}};
+  for (auto c : cases) EXPECT_EQ(zin::sevenz::WindowsAttributes(c.stored), c.want) << c.stored;
+}
+
+TEST(ExtractStream, ReadAndSeek) {
+  const uint8_t bytes[] = {1, 2, 3, 4, 5};
+  zin::sevenz::MemInStream s;
+  zin::sevenz::MemInStreamInit(&s, bytes, sizeof bytes);
+  uint8_t buf[8] = {};
+  size_t n = 3;
+  EXPECT_EQ(s.vt.Read(&s.vt, buf, &n), 0);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(buf[2], 3);
+  struct {
+    int64_t offset;
+    ESzSeek origin;
+    int res;
+    int64_t pos;
+  } seeks[] = {{1, SZ_SEEK_CUR, 0, 4}, {-2, SZ_SEEK_END, 0, 3}, {0, SZ_SEEK_SET, 0, 0},
+               {-1, SZ_SEEK_SET, 87, 0}, {2, ESzSeek(3), 87, 0}, {10, SZ_SEEK_SET, 0, 10}};
+  for (auto c : seeks) {
+    Int64 p = c.offset;
+    int64_t before = int64_t(s.position);
+    EXPECT_EQ(s.vt.Seek(&s.vt, &p, c.origin), c.res) << c.offset;
+    EXPECT_EQ(int64_t(s.position), c.res ? before : c.pos) << c.offset;
+  }
+  n = 4;
+  EXPECT_EQ(s.vt.Read(&s.vt, buf, &n), 0);
+  EXPECT_EQ(n, 0u);  // past the end: nothing
+  Int64 p = -1;
+  s.vt.Seek(&s.vt, &p, SZ_SEEK_END);
+  n = 4;
+  s.vt.Read(&s.vt, buf, &n);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(buf[0], 5);
+}
+
+// Lua_UnCompress7z in file mode, checked on disk with the platform.
+TEST(ExtractDisk, StoredTimesAndAttributes) {
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  std::wstring dest = std::wstring(tmp) + L"zt_x7unit_" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(dest.c_str(), nullptr);
+  std::string d8(dest.begin(), dest.end());
+  std::string src = "assert(Lua_UnCompress7z([[" + std::string(kFixtures) + "basic.7z]], [[" + d8 +
+                    "]], true) == true)";
+  ASSERT_TRUE(ZINScriptEngine::Instance().DoBuffer(src.data(), src.size(), "x7"));
+  struct {
+    const wchar_t* rel;
+    DWORD attrs;
+    uint64_t mtime;
+  } files[] = {{L"\\ro.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, kT2001},
+               {L"\\plain.txt", FILE_ATTRIBUTE_ARCHIVE, kT2001},
+               {L"\\a\\b\\c.txt", FILE_ATTRIBUTE_ARCHIVE, kT2010}};
+  for (auto f : files) {
+    std::wstring p = dest + f.rel;
+    EXPECT_EQ(GetFileAttributesW(p.c_str()), f.attrs) << N(std::u16string(p.begin(), p.end()));
+    HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME c, a, m;
+    ASSERT_TRUE(GetFileTime(h, &c, &a, &m));
+    CloseHandle(h);
+    EXPECT_EQ((uint64_t(m.dwHighDateTime) << 32) | m.dwLowDateTime, f.mtime);
+  }
+  EXPECT_TRUE(GetFileAttributesW((dest + L"\\a\\d").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
