@@ -201,13 +201,13 @@ int CopyBlock(lua_State* L, const char* method) {
   if (t == LUA_TUSERDATA) {
     size_t n = lua_rawlen(L, a.value);
     unsigned char* p = Reach(L, method, a.block, a.offset, n);
-    std::memmove(p, lua_touserdata(L, a.value), n);
+    if (n) std::memmove(p, lua_touserdata(L, a.value), n);
   } else if (t == LUA_TSTRING) {
     size_t n = 0;
     const char* s = lua_tolstring(L, a.value, &n);
     unsigned char* p = Reach(L, method, a.block, a.offset, 0);
     if (a.block.bounded && n > a.block.size - a.offset) n = a.block.size - a.offset;
-    std::memmove(p, s, n);
+    if (n) std::memmove(p, s, n);
   } else {
     Reach(L, method, a.block, a.offset, 0);
   }
