@@ -1,5 +1,488 @@
-// Host API group: files.
+// Host API group: files and folders, and the engine's recursive deleters.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
+#include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
+#include "hostrecords.h"
+#include "portable/deleteguard.h"
+#include "strconv.h"
+#include "winhandles.h"
+#include "zinscriptengine.h"
 
-const HostFunction kFilesApi[] = {{nullptr, nullptr}};
+namespace {
+
+using zin::DebugRecord;
+using zin::host::PathArg;
+using zin::host::PushText;
+using zin::host::TextArg;
+
+const char16_t* U16(const std::wstring& s) { return reinterpret_cast<const char16_t*>(s.c_str()); }
+
+bool Exists(const std::wstring& path) { return ::PathFileExistsW(path.c_str()) != FALSE; }
+bool IsDirectory(const std::wstring& path) { return ::PathIsDirectoryW(path.c_str()) != FALSE; }
+
+// ---- protected folders ------------------------------------------------------
+
+// Full, long and upper-cased form of a path, for comparison only.
+std::wstring ComparableForm(const std::wstring& path) {
+  if (path.empty()) return {};
+  std::wstring full = path;
+  DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n > 0) {
+    std::wstring buf(n, L'\0');
+    DWORD m = ::GetFullPathNameW(path.c_str(), n, &buf[0], nullptr);
+    if (m > 0 && m < n) full.assign(buf.c_str(), m);
+  }
+  DWORD l = ::GetLongPathNameW(full.c_str(), nullptr, 0);
+  if (l > 0) {
+    std::wstring buf(l, L'\0');
+    DWORD m = ::GetLongPathNameW(full.c_str(), &buf[0], l);
+    if (m > 0 && m < l) full.assign(buf.c_str(), m);
+  }
+  if (!full.empty()) ::CharUpperBuffW(&full[0], static_cast<DWORD>(full.size()));
+  return full;
+}
+
+std::vector<std::u16string> ProtectedFolders() {
+  std::vector<std::wstring> raw;
+  wchar_t buf[MAX_PATH];
+  const int kFolders[] = {
+      CSIDL_WINDOWS,          CSIDL_SYSTEM,         CSIDL_SYSTEMX86,
+      CSIDL_PROGRAM_FILES,    CSIDL_PROGRAM_FILESX86, CSIDL_COMMON_APPDATA,
+      CSIDL_PROFILE,          CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY,
+      CSIDL_PERSONAL,         CSIDL_COMMON_DOCUMENTS, CSIDL_LOCAL_APPDATA,
+      CSIDL_APPDATA,          CSIDL_STARTMENU,       CSIDL_COMMON_STARTMENU,
+      CSIDL_PROGRAMS,         CSIDL_COMMON_PROGRAMS,
+  };
+  for (int csidl : kFolders) {
+    buf[0] = L'\0';
+    if (SUCCEEDED(::SHGetFolderPathW(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                                     SHGFP_TYPE_CURRENT, buf)))
+      raw.emplace_back(buf);
+  }
+  const KNOWNFOLDERID* const kKnown[] = {&FOLDERID_Downloads, &FOLDERID_Public,
+                                         &FOLDERID_UserProfiles, &FOLDERID_ProgramFilesX64};
+  for (const KNOWNFOLDERID* id : kKnown) {
+    PWSTR p = nullptr;
+    if (SUCCEEDED(::SHGetKnownFolderPath(*id, KF_FLAG_DONT_VERIFY, nullptr, &p)) && p) raw.emplace_back(p);
+    ::CoTaskMemFree(p);
+  }
+  // The 64-bit program folder, which a 32-bit process cannot query by id.
+  DWORD n = ::GetEnvironmentVariableW(L"ProgramW6432", buf, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) raw.emplace_back(buf);
+  // The users folder as the parent of the profile, when the id is unknown.
+  if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_PROFILE | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                                   SHGFP_TYPE_CURRENT, buf)) &&
+      ::PathRemoveFileSpecW(buf))
+    raw.emplace_back(buf);
+  n = ::GetWindowsDirectoryW(buf, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) raw.push_back(std::wstring(buf) + L"\\Sysnative");
+  n = ::GetSystemWow64DirectoryW(buf, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) raw.emplace_back(buf);
+  n = ::GetTempPathW(MAX_PATH, buf);
+  if (n > 0 && n < MAX_PATH) raw.emplace_back(buf);
+
+  std::vector<std::u16string> out;
+  for (const std::wstring& p : raw) {
+    std::wstring c = ComparableForm(p);
+    if (!c.empty()) out.emplace_back(U16(c));
+  }
+  return out;
+}
+
+// ---- the directory walk -----------------------------------------------------
+
+struct Walk {
+  const wchar_t* name;  // the record name of the deleter
+  const ZINScriptEngine::DeleteErrorFn* on_error;
+  std::vector<std::u16string> protected_folders;
+
+  void Report(const std::wstring& path, DWORD code) const {
+    if (on_error && *on_error) (*on_error)(path, code);
+  }
+
+  bool Refused(const std::wstring& folder) const {
+    std::wstring c = ComparableForm(folder);
+    return zin::IsProtectedFolder(U16(c), protected_folders);
+  }
+
+  void Run(const std::wstring& path) const {
+    DebugRecord(L"%s %s", name, path);
+    const bool is_dir = path.size() < MAX_PATH && IsDirectory(path);
+    std::wstring pattern;
+    if (is_dir) {
+      wchar_t buf[MAX_PATH] = {};
+      // PathCombineW writes at most MAX_PATH units; longer inputs give no pattern.
+      if (path.size() + 4 < MAX_PATH && ::PathCombineW(buf, path.c_str(), L"*.*")) pattern = buf;
+    } else {
+      pattern = path;
+    }
+
+    // The folder part of the entries' paths.
+    std::wstring folder;
+    if (!pattern.empty() && pattern.size() < MAX_PATH) {
+      wchar_t full[MAX_PATH] = {};
+      DWORD n = ::GetFullPathNameW(pattern.c_str(), MAX_PATH, full, nullptr);
+      if (n > 0 && n < MAX_PATH) {
+        folder = full;
+        size_t cut = folder.find_last_of(L'\\');
+        folder = cut == std::wstring::npos ? std::wstring() : folder.substr(0, cut);
+      }
+    }
+
+    // Never a root or a well-known folder, nor the entries of one by pattern.
+    if ((is_dir && Refused(path)) ||
+        (!is_dir && zin::HasWildcard(U16(pattern)) && !folder.empty() && Refused(folder))) {
+      DebugRecord(L"%s %s is a protected folder, nothing deleted!\r\n", name, path);
+      return;
+    }
+
+    DWORD top_attrs = ::GetFileAttributesW(path.c_str());
+    const bool top_is_link = is_dir && top_attrs != INVALID_FILE_ATTRIBUTES &&
+                             (top_attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!top_is_link && !pattern.empty() && pattern.size() < MAX_PATH && !folder.empty()) {
+      WIN32_FIND_DATAW fd;
+      zin::UniqueFind find(::FindFirstFileW(pattern.c_str(), &fd));
+      if (find) {
+        do {
+          std::wstring entry = folder + L"\\" + fd.cFileName;
+          switch (zin::ClassifyEntry(reinterpret_cast<const char16_t*>(fd.cFileName),
+                                     fd.dwFileAttributes)) {
+            case zin::EntryAction::kSkip:
+              break;
+            case zin::EntryAction::kRecurse:
+              Run(entry);
+              break;
+            case zin::EntryAction::kRemoveFolderLink:
+              RemoveLink(entry);
+              break;
+            case zin::EntryAction::kClearReadOnlyDelete:
+              ::SetFileAttributesW(entry.c_str(), FILE_ATTRIBUTE_NORMAL);
+              DeleteOne(entry);
+              break;
+            case zin::EntryAction::kDeleteFile:
+            case zin::EntryAction::kDeleteFileLink:
+              DeleteOne(entry);
+              break;
+          }
+        } while (::FindNextFileW(find.get(), &fd));
+      }
+    }
+
+    if (!is_dir) return;
+    wchar_t cwd[MAX_PATH] = {};
+    DWORD n = ::GetCurrentDirectoryW(MAX_PATH, cwd);
+    if (n > 0 && n < MAX_PATH &&
+        zin::ComparablePath(reinterpret_cast<const char16_t*>(cwd)) == zin::ComparablePath(U16(path))) {
+      if (::PathRemoveFileSpecW(cwd)) ::SetCurrentDirectoryW(cwd);
+    }
+    if (top_is_link) RemoveLink(path);
+    else ::RemoveDirectoryW(path.c_str());
+  }
+
+  void DeleteOne(const std::wstring& entry) const {
+    if (!::DeleteFileW(entry.c_str())) Report(entry, ::GetLastError());
+  }
+
+  // A junction or folder link: the link goes, what it points to stays.
+  static void RemoveLink(const std::wstring& link) {
+    if (!::RemoveDirectoryW(link.c_str())) ::DeleteFileW(link.c_str());
+  }
+};
+
+// True (after a record) when a shell delete would remove a protected folder.
+bool ShellDeleteRefused(const char* fn, const std::wstring& path) {
+  if (!IsDirectory(path)) return false;
+  std::wstring c = ComparableForm(path);
+  if (!zin::IsProtectedFolder(U16(c), ProtectedFolders())) return false;
+  DebugRecord(L"Fun:%s, Description:%s is a protected folder, nothing deleted!\r\n",
+              zin::Utf8ToWide(fn), path);
+  return true;
+}
+
+// ---- the shell file operation -----------------------------------------------
+
+int ShellFileOp(UINT func, FILEOP_FLAGS flags, const std::wstring& from, const std::wstring* to) {
+  std::wstring src = zin::host::DoubleTerminated(from);
+  std::wstring dst = to ? zin::host::DoubleTerminated(*to) : std::wstring();
+  SHFILEOPSTRUCTW op = {};
+  op.hwnd = nullptr;
+  op.wFunc = func;
+  op.pFrom = src.c_str();
+  op.pTo = to ? dst.c_str() : nullptr;
+  op.fFlags = flags;
+  op.lpszProgressTitle = nullptr;
+  op.hNameMappings = nullptr;
+  return ::SHFileOperationW(&op);
+}
+
+constexpr FILEOP_FLAGS kCopyFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;  // 0x214
+constexpr FILEOP_FLAGS kMoveFlags = kCopyFlags | FOF_NOERRORUI;                           // 0x614
+constexpr FILEOP_FLAGS kPromptDeleteFlags = FOF_SILENT | FOF_NOCONFIRMATION;             // 0x14
+constexpr FILEOP_FLAGS kQuietDeleteFlags = kMoveFlags;                                   // 0x614
+
+// ---- host functions ---------------------------------------------------------
+
+int Lua_CreateDirectory(lua_State* L) {
+  std::wstring path = PathArg(L, 1);
+  if (Exists(path)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  ::SHCreateDirectory(nullptr, path.c_str());
+  if (Exists(path)) {
+    DebugRecord(L"Create Directory %s!\r\n", path);
+    lua_pushboolean(L, 1);
+  } else {
+    DebugRecord(zin::rec::kNotExists, L"Lua_CreateDirectory", path);
+    lua_pushboolean(L, 0);
+  }
+  return 1;
+}
+
+int CopyOrMove(lua_State* L, bool move) {
+  const wchar_t* fn = move ? L"Lua_MoveFile" : L"Lua_CopyFile";
+  std::wstring src = PathArg(L, 1);
+  if (!Exists(src)) {
+    DebugRecord(zin::rec::kNotExists, fn, src);
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  std::wstring dst = PathArg(L, 2);
+  int r = ShellFileOp(move ? FO_MOVE : FO_COPY, move ? kMoveFlags : kCopyFlags, src, &dst);
+  if (r == 0) {
+    DebugRecord(move ? L"Move %s to %s !" : L"Copy %s to %s !", src, dst);
+    lua_pushboolean(L, 1);
+  } else {
+    DebugRecord(move ? L"Move %s to %s failed!" : L"Copy %s to %s failed!", src, dst);
+    DebugRecord(zin::rec::kShFileOpError, static_cast<unsigned>(r));
+    lua_pushboolean(L, 0);
+  }
+  return 1;
+}
+
+int Lua_CopyFile(lua_State* L) { return CopyOrMove(L, false); }
+int Lua_MoveFile(lua_State* L) { return CopyOrMove(L, true); }
+
+int Lua_RenameFile(lua_State* L) {
+  std::wstring from = PathArg(L, 1);
+  if (!Exists(from)) {
+    DebugRecord(zin::rec::kNotExists, L"Lua_RenameFile", from);
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  std::wstring to = PathArg(L, 2);
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DebugRecord(L"MoveFile %s to %s !", from, to);
+    lua_pushboolean(L, 1);
+  } else {
+    DebugRecord(L"MoveFile %s to %s failed!", from, to);
+    lua_pushboolean(L, 0);
+  }
+  return 1;
+}
+
+int Lua_DeleteFile(lua_State* L) {
+  bool retried = false;
+  for (;;) {
+    std::wstring path = PathArg(L, 1);
+    if (!Exists(path)) {
+      lua_pushboolean(L, 1);
+      return 1;
+    }
+    if (ShellDeleteRefused("Lua_DeleteFile", path)) {
+      lua_pushboolean(L, retried);
+      return 1;
+    }
+    int r = ShellFileOp(FO_DELETE, kPromptDeleteFlags, path, nullptr);
+    if (r == 0) {
+      lua_pushboolean(L, 1);
+      return 1;
+    }
+    std::wstring text = L"无法删除\"" + path +
+                        L"\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！";
+    int answer = ::MessageBoxW(nullptr, text.c_str(), L"提示", MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
+    if (answer == IDABORT) ::ExitProcess(ZINScriptEngine::AbruptExitCode());
+    if (answer == IDRETRY) {
+      retried = true;
+      continue;
+    }
+    DebugRecord(L"Delete %s failed!\r\n", path);
+    DebugRecord(zin::rec::kShFileOpError, static_cast<unsigned>(r));
+    lua_pushboolean(L, answer == IDIGNORE || retried);
+    return 1;
+  }
+}
+
+int Lua_DeleteFileEx(lua_State* L) {
+  std::wstring path = PathArg(L, 1);
+  if (!Exists(path)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  if (ShellDeleteRefused("Lua_DeleteFileEx", path)) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
+  lua_pushboolean(L, ShellFileOp(FO_DELETE, kQuietDeleteFlags, path, nullptr) == 0);
+  return 1;
+}
+
+int Lua_DelFileRecursive(lua_State* L) {
+  DebugRecord(L"Lua_DelFileRecursive");
+  std::wstring path = PathArg(L, 1);
+  if (!Exists(path)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  if (IsDirectory(path)) {
+    DebugRecord(L"PathIsDirectoryW");
+    ZINScriptEngine::DeleteDirectories(path);
+  } else {
+    DebugRecord(L"Path is file!");
+    ::DeleteFileW(path.c_str());
+  }
+  return 0;
+}
+
+int Lua_DelFileRecursiveEx(lua_State* L) {
+  DebugRecord(L"Lua_DelFileRecursiveEx");
+  zin::host::Callback callback(L);
+  std::wstring path = PathArg(L, 1);
+  if (!Exists(path)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  if (IsDirectory(path)) {
+    DebugRecord(L"PathIsDirectoryW");
+    ZINScriptEngine::DeleteErrorFn on_error;
+    if (callback.valid())
+      on_error = [&callback](const std::wstring& p, DWORD code) { callback.Call(p, code); };
+    ZINScriptEngine::DeleteDirectoriesEx(path, on_error);
+  } else {
+    DebugRecord(L"Path is file!");
+    if (!::DeleteFileW(path.c_str())) {
+      DWORD code = ::GetLastError();
+      if (callback.valid()) callback.Call(path, code);
+    }
+  }
+  return 0;
+}
+
+int Lua_DeleteFileAfterReboot(lua_State* L) {
+  DebugRecord(L"Lua_DeleteFileAfterReboot");
+  std::wstring path = PathArg(L, 1);
+  if (!Exists(path)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  lua_pushboolean(L, ::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
+  return 1;
+}
+
+int Lua_PathFileExists(lua_State* L) {
+  std::wstring path = TextArg(L, 1);
+  lua_pushboolean(L, ::PathFileExistsW(path.c_str()) != FALSE);
+  return 1;
+}
+
+int Lua_PathYetAnotherMakeUniqueName(lua_State* L) {
+  using MakeUniqueFn = BOOL(WINAPI*)(LPWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
+  std::wstring path = TextArg(L, 1);
+  wchar_t buf[MAX_PATH + 1] = {};
+  // The shell writes at most MAX_PATH units; a longer input has no answer.
+  if (path.size() < MAX_PATH) {
+    HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
+    auto make = shell ? reinterpret_cast<MakeUniqueFn>(
+                            reinterpret_cast<void*>(::GetProcAddress(shell, MAKEINTRESOURCEA(75))))
+                      : nullptr;
+    if (!make || !make(buf, path.c_str(), nullptr, nullptr)) buf[0] = L'\0';
+  }
+  buf[MAX_PATH] = L'\0';
+  PushText(L, buf);
+  return 1;
+}
+
+int Lua_GetTempPath(lua_State* L) {
+  wchar_t buf[MAX_PATH + 1] = {};
+  if (::GetTempPathW(MAX_PATH, buf) == 0) {
+    DebugRecord(L"GetTempPath Failed!");
+    PushText(L, buf);
+    return 1;
+  }
+  if (!::SHGetSpecialFolderPathW(nullptr, buf, CSIDL_LOCAL_APPDATA, FALSE))
+    DebugRecord(L"Get Local AppData Failed!");
+  buf[MAX_PATH] = L'\0';
+  PushText(L, buf);
+  return 1;
+}
+
+int Lua_GetTempFileName(lua_State* L) {
+  std::wstring folder = PathArg(L, 1);
+  std::wstring prefix = TextArg(L, 2);
+  wchar_t buf[MAX_PATH] = {};
+  // The new name (folder, '\', three prefix units, four hex digits, ".tmp")
+  // must fit the 260-unit buffer.
+  if (folder.size() > MAX_PATH - 14 ||
+      ::GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, buf) == 0) {
+    lua_pushnil(L);
+    return 1;
+  }
+  PushText(L, buf);
+  return 1;
+}
+
+int Lua_ExpandEnv(lua_State* L) {
+  int top = lua_gettop(L);
+  std::wstring text = top > 0 ? TextArg(L, top) : std::wstring();
+  PushText(L, zin::host::ExpandPath(text));
+  return 1;
+}
+
+int Lua_GetModuleFileName(lua_State* L) {
+  HMODULE module = nullptr;
+  if (lua_gettop(L) >= 1) module = ::GetModuleHandleW(TextArg(L, 1).c_str());
+  wchar_t buf[MAX_PATH] = {};
+  DWORD n = ::GetModuleFileNameW(module, buf, MAX_PATH);
+  if (n >= MAX_PATH) buf[MAX_PATH - 1] = L'\0';
+  PushText(L, buf);
+  return 1;
+}
+
+}  // namespace
+
+void ZINScriptEngine::DeleteDirectories(const std::wstring& path) {
+  Walk walk{L"ZINScriptEngine::DeleteDirectories", nullptr, ProtectedFolders()};
+  walk.Run(path);
+}
+
+void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path, const DeleteErrorFn& on_error) {
+  Walk walk{L"ZINScriptEngine::DeleteDirectoriesEx", &on_error, ProtectedFolders()};
+  walk.Run(path);
+}
+
+const HostFunction kFilesApi[] = {
+    {"Lua_CreateDirectory", Lua_CreateDirectory},
+    {"Lua_CopyFile", Lua_CopyFile},
+    {"Lua_MoveFile", Lua_MoveFile},
+    {"Lua_RenameFile", Lua_RenameFile},
+    {"Lua_DeleteFile", Lua_DeleteFile},
+    {"Lua_DeleteFileEx", Lua_DeleteFileEx},
+    {"Lua_DelFileRecursive", Lua_DelFileRecursive},
+    {"Lua_DelFileRecursiveEx", Lua_DelFileRecursiveEx},
+    {"Lua_DeleteFileAfterReboot", Lua_DeleteFileAfterReboot},
+    {"Lua_PathFileExists", Lua_PathFileExists},
+    {"Lua_PathYetAnotherMakeUniqueName", Lua_PathYetAnotherMakeUniqueName},
+    {"Lua_GetTempPath", Lua_GetTempPath},
+    {"Lua_GetTempFileName", Lua_GetTempFileName},
+    {"Lua_ExpandEnv", Lua_ExpandEnv},
+    {"Lua_GetModuleFileName", Lua_GetModuleFileName},
+    {nullptr, nullptr},
+};

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 extern "C" {
@@ -30,6 +31,13 @@ class ZINScriptEngine {
   void SetGlobalText(const char* name, const std::wstring& value);
   void SetGlobalBool(const char* name, bool value);
   void SetGlobalNumber(const char* name, double value);
+
+  // Delete a folder with everything below it (or the entries a pattern
+  // matches). Roots and well-known folders are refused; links are removed,
+  // never followed. The Ex form reports each file it cannot delete.
+  using DeleteErrorFn = std::function<void(const std::wstring& path, DWORD code)>;
+  static void DeleteDirectories(const std::wstring& path);
+  static void DeleteDirectoriesEx(const std::wstring& path, const DeleteErrorFn& on_error = nullptr);
 
   // Exit code of an abrupt end through the script error box (0 for the installer).
   static void SetAbruptExitCode(UINT code);

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Links inside a deleted tree are removed, never followed; a drive root is
+# never deleted. The links are Unix symbolic links, which Wine shows as
+# reparse points (Wine 8 can create neither junctions nor Windows symbolic
+# links); the drive is a letter mapped to a scratch folder.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+d="$(scratch files_links)"
+LUA='D:\tests\lua\files_del.lua'
+run() { "${WR[@]}" "$TB/luahost.exe" "$LUA" "$@" >/dev/null 2>&1; echo $?; }
+
+for mode in plain ex; do
+  out="$d/outside_$mode"; t="$d/tree_$mode"
+  mkdir -p "$out/inner" "$t/sub"
+  echo keep > "$out/keep.txt"; echo keep > "$out/inner/keep2.txt"; echo keep > "$d/outside_file_$mode.txt"
+  echo x > "$t/sub/f.txt"
+  ln -s "$out" "$t/sub/dirlink"
+  ln -s "$d/outside_file_$mode.txt" "$t/filelink.txt"
+  check_eq "$(run "$mode" "$(dos "$t")")" 10 "$mode: no value for an existing tree"
+  [[ ! -e $t && ! -L $t/sub/dirlink ]] || fail "$mode: tree or link left"
+  [[ -f $out/keep.txt && -f $out/inner/keep2.txt ]] || fail "$mode: folder behind the link lost its files"
+  [[ -f $d/outside_file_$mode.txt ]] || fail "$mode: file behind the file link deleted"
+
+  # The tree given is itself a link: the link goes, its target stays.
+  ln -s "$out" "$d/toplink_$mode"
+  check_eq "$(run "$mode" "$(dos "$d/toplink_$mode")")" 10 "$mode: no value for a link"
+  [[ ! -L $d/toplink_$mode ]] || fail "$mode: top link left"
+  [[ -f $out/keep.txt && -f $out/inner/keep2.txt ]] || fail "$mode: target of the top link emptied"
+done
+
+# A drive root is refused, in every spelling.
+root="$d/driveroot"; mkdir -p "$root/sub"; echo keep > "$root/keep.txt"; echo keep > "$root/sub/k.txt"
+letter=""
+for l in q r s t u v w x y; do
+  [[ -e $WINEPREFIX/dosdevices/$l: || -L $WINEPREFIX/dosdevices/$l: ]] || { letter=$l; break; }
+done
+if [[ -z $letter ]]; then
+  fail "no free drive letter"
+else
+  ln -s "$root" "$WINEPREFIX/dosdevices/$letter:"
+  L="${letter^^}"
+  for p in "$L:\\" "$L:" "$L:/" "\\\\?\\$L:\\" "$L:\\sub\\.."; do
+    for mode in plain ex; do
+      rc="$(run "$mode" "$p")"
+      check_eq "$rc" 10 "$mode '$p': no value, no callback"
+    done
+  done
+  [[ -f $root/keep.txt && -f $root/sub/k.txt ]] || fail "drive root content deleted"
+  rm -f "$WINEPREFIX/dosdevices/$letter:"
+fi
+finish
