@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Local report server for the statistics library tests (127.0.0.1 only).
 
-serve OUTDIR SECONDS: a UDP socket and an HTTP server on free ports, written
+serve OUTDIR SECONDS [UDPPORT]: a UDP socket (on UDPPORT if given) and an
+  HTTP server on free ports, written
   to OUTDIR/ports as "udp=N http=M refused=K" (K: a port nobody listens on).
   Datagrams go to OUTDIR/udp.log and requests to OUTDIR/http.log, one JSON
   object per line. POST /ok answers 200, /fail 500, anything else 404. Ends
@@ -18,7 +19,7 @@ import threading
 import time
 
 
-def serve(outdir, seconds):
+def serve(outdir, seconds, udp_port=0):
     lock = threading.Lock()
 
     def append(name, obj):
@@ -26,7 +27,7 @@ def serve(outdir, seconds):
             f.write(json.dumps(obj, ensure_ascii=False) + "\n")
 
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    udp.bind(("127.0.0.1", 0))
+    udp.bind(("127.0.0.1", udp_port))
     udp.settimeout(0.2)
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -97,6 +98,6 @@ def count(log, pairs):
 
 if __name__ == "__main__":
     if sys.argv[1] == "serve":
-        serve(sys.argv[2], float(sys.argv[3]))
+        serve(sys.argv[2], float(sys.argv[3]), int(sys.argv[4]) if len(sys.argv) > 4 else 0)
     else:
         count(sys.argv[2], sys.argv[3:])

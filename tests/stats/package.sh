@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# zin_add_installer's STAT_LIB_SHA256: the installer carries the recorded hash
+# as its STATLIBSHA256 resource, from a file hashed at build time or as text.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+want="$(sha256sum "$TB/statdouble.dll" | cut -d' ' -f1)"
+check_eq "$(grep -c -a -- "$want" "$TB/stats/fx_stathash_file.exe")" 1 "hash of the built library"
+check_eq "$(grep -c -a -- ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad \
+           "$TB/stats/fx_stathash_text.exe")" 1 "hash given as text (lower case)"
+# The resource is named STATLIBSHA256 (UTF-16 in the resource directory).
+check_eq "$(grep -c -a -P 'S\x00T\x00A\x00T\x00L\x00I\x00B\x00S\x00H\x00A\x002\x005\x006' \
+           "$TB/stats/fx_stathash_file.exe")" 1 "resource name"
+finish
