@@ -1,7 +1,12 @@
 // A test COM server: DllRegisterServer writes HKCU\Software\ZinTest\TestCom
 // (value "Server" = this DLL's path), DllUnregisterServer removes that key.
-// Built with -DTESTCOM_REGISTER_ONLY it has no DllUnregisterServer.
+// Built with -DTESTCOM_REGISTER_ONLY it has no DllUnregisterServer; with
+// -DTESTCOM_USES_DEP it imports testdep.dll.
 #include <windows.h>
+
+#ifdef TESTCOM_USES_DEP
+extern "C" __declspec(dllimport) int TestDepValue();
+#endif
 
 namespace {
 
@@ -16,6 +21,9 @@ BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
 }
 
 extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
+#ifdef TESTCOM_USES_DEP
+  if (TestDepValue() != 42) return E_FAIL;
+#endif
   wchar_t path[MAX_PATH] = {};
   GetModuleFileNameW(g_module, path, MAX_PATH);
   HKEY key = nullptr;

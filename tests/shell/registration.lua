@@ -48,6 +48,20 @@ T.table("entry lookup and loading", {
 end)
 Lua_RegDel("HKCU", key)
 
+T.case("a server's imports come from its own folder, not the installer's", function()
+  local alone, both = scratch .. "\\alone", scratch .. "\\both"
+  os.execute('mkdir "' .. alone .. '" "' .. both .. '"')
+  run(string.format('copy /y %stestcom_dep.dll "%s\\" >nul', TB, alone))
+  run(string.format('copy /y %stestcom_dep.dll "%s\\" >nul', TB, both))
+  run(string.format('copy /y %stestdep.dll "%s\\" >nul', TB, both))
+  -- testdep.dll also lies beside the host (D:\tests), which must not count.
+  T.eq(Lua_RegSvr32(alone .. "\\testcom_dep.dll", true), false, "import only in the host's folder")
+  T.eq(registered(), nil, "nothing registered")
+  T.eq(Lua_RegSvr32(both .. "\\testcom_dep.dll", true), true, "import beside the server")
+  T.eq(registered(), both .. "\\testcom_dep.dll", "registered")
+  Lua_RegDel("HKCU", key)
+end)
+
 T.case("regsvr32 on a missing DLL starts nothing", function()
   T.eq(regsvr32_count(), 0, "none running before")
   -- Without /s a started regsvr32 would stay with its error box.

@@ -169,7 +169,7 @@ int Lua_RegSvr32(lua_State* L) {
   DWORD n = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
   if (n > 0 && n < MAX_PATH)
     dll.reset(::LoadLibraryExW(full, nullptr,
-                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
   if (!dll) {
     zin::DebugRecord(zin::rec::kLoadLibraryFailed, L"Lua_RegSvr32", path);
     ZIN_ERROR_TRIPLET(L"");
