@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""Builds the skin package: layout and font table (UTF-8, CRLF), the page
+backgrounds rendered from SVG designs at the five DPI sizes, the SVG sprites,
+the square code pictures, the window icon, and the ZIP of it all.
+
+mkskin.py --src DIR --work DIR --zip OUT.zip --ico OUT.ico --name TEXT --account TEXT --url URL
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import zipfile
+
+SCALES = (100, 125, 150, 175, 200)
+FONT = "WenQuanYi Micro Hei, Microsoft YaHei, sans-serif"
+GREEN0, GREEN1 = "#2FC48A", "#5BDDA4"
+
+
+def run(*cmd, **kw):
+    subprocess.run(cmd, check=True, **kw)
+
+
+# ---- page backgrounds (600 x 460 designs) -------------------------------------------------
+def page(body, hero=True):
+    # Rounded window, white body; a green hero on the pages that have one.
+    hero_part = ""
+    if hero:
+        hero_part = f"""
+  <clipPath id="top"><rect x="0" y="0" width="600" height="228"/></clipPath>
+  <g clip-path="url(#win)">
+    <rect x="0" y="0" width="600" height="228" fill="url(#hero)"/>
+    <circle cx="540" cy="-20" r="170" fill="#FFFFFF" fill-opacity="0.08"/>
+    <circle cx="610" cy="170" r="110" fill="#FFFFFF" fill-opacity="0.07"/>
+    <circle cx="-30" cy="210" r="120" fill="#FFFFFF" fill-opacity="0.06"/>
+    <path d="M0 200 C 150 240, 420 170, 600 214 L600 228 L0 228 Z" fill="#FFFFFF" fill-opacity="0.14"/>
+  </g>"""
+    return f"""<svg xmlns="http://www.w3.org/2000/svg" width="600" height="460" viewBox="0 0 600 460">
+  <defs>
+    <linearGradient id="hero" x1="0" y1="0" x2="1" y2="1">
+      <stop offset="0" stop-color="{GREEN0}"/><stop offset="1" stop-color="{GREEN1}"/>
+    </linearGradient>
+    <linearGradient id="soft" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#EFFBF5"/><stop offset="1" stop-color="#FFFFFF"/>
+    </linearGradient>
+    <clipPath id="win"><rect x="0" y="0" width="600" height="460" rx="6"/></clipPath>
+  </defs>
+  <rect x="0" y="0" width="600" height="460" rx="6" fill="#FFFFFF"/>{hero_part}
+  <g clip-path="url(#win)">{body}
+  </g>
+</svg>
+"""
+
+
+def photo_glyph(x, y, s, fg="#FFFFFF", op=1.0):
+    # A picture frame with a sun and hills: the product's mark.
+    return f"""
+    <g transform="translate({x},{y}) scale({s})" fill-opacity="{op}">
+      <rect x="0" y="0" width="64" height="52" rx="10" fill="{fg}" fill-opacity="{0.22 * op}"/>
+      <rect x="6" y="6" width="52" height="40" rx="6" fill="{fg}"/>
+      <circle cx="22" cy="19" r="5" fill="{GREEN0}"/>
+      <path d="M10 42 L26 26 L35 35 L43 28 L54 42 Z" fill="{GREEN1}"/>
+    </g>"""
+
+
+def bk_init(name):
+    body = photo_glyph(84, 74, 1.35) + f"""
+    <text x="186" y="118" font-family="{FONT}" font-size="34" font-weight="bold" fill="#FFFFFF">{name}</text>
+    <text x="188" y="150" font-family="{FONT}" font-size="15" fill="#FFFFFF" fill-opacity="0.92">轻快、清晰、好用的看图工具</text>
+    <g fill="#FFFFFF" fill-opacity="0.9" font-family="{FONT}" font-size="12">
+      <text x="188" y="180">秒开大图</text><text x="258" y="180">·</text>
+      <text x="270" y="180">百种格式</text><text x="340" y="180">·</text>
+      <text x="352" y="180">无广告打扰</text>
+    </g>
+    <text x="300" y="446" text-anchor="middle" font-family="{FONT}" font-size="11" fill="#B4B4B4">安装即表示同意许可协议中的条款</text>"""
+    return page(body)
+
+
+SLIDES = [
+    ("极速浏览", "千张照片，滑动即看，不必等待"),
+    ("格式齐全", "JPG、PNG、RAW、HEIC、GIF 一应俱全"),
+    ("简洁纯净", "没有广告，没有弹窗，只有你的照片"),
+]
+
+
+def bk_install(i):
+    title, sub = SLIDES[i]
+    # A different arrangement of frames per slide.
+    frames = [
+        photo_glyph(230, 48, 2.1),
+        photo_glyph(150, 70, 1.3, op=0.75) + photo_glyph(236, 44, 2.0) + photo_glyph(378, 70, 1.3, op=0.75),
+        photo_glyph(250, 50, 1.55) + f'<circle cx="300" cy="86" r="70" fill="none" stroke="#FFFFFF" stroke-opacity="0.35" stroke-width="2"/>',
+    ][i]
+    dots = "".join(
+        f'<circle cx="{282 + k * 18}" cy="274" r="4" fill="{GREEN0 if k == i else "#D5E9DF"}"/>' for k in range(3))
+    body = frames + f"""
+    <text x="300" y="190" text-anchor="middle" font-family="{FONT}" font-size="26" font-weight="bold" fill="#FFFFFF">{title}</text>
+    <text x="300" y="216" text-anchor="middle" font-family="{FONT}" font-size="14" fill="#FFFFFF" fill-opacity="0.92">{sub}</text>
+    {dots}"""
+    return page(body)
+
+
+def bk_complete():
+    body = f"""
+    <rect x="0" y="0" width="600" height="44" fill="url(#soft)"/>
+    <rect x="0" y="44" width="600" height="1" fill="#EAF2EE"/>
+    <circle cx="252" cy="92" r="16" fill="{GREEN0}"/>
+    <path d="M244.5 92 L250 97.5 L260 87" fill="none" stroke="#FFFFFF" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
+    <text x="278" y="100" font-family="{FONT}" font-size="20" font-weight="bold" fill="#333333">安装完成</text>
+    <rect x="214.5" y="142.5" width="171" height="171" rx="8" fill="#FFFFFF" stroke="#E4ECE8"/>"""
+    return page(body, hero=False)
+
+
+# ---- sprites ----------------------------------------------------------------------------------------
+def svg(w, h, body, defs=""):
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="0 0 {w} {h}">'
+            f'<defs>{defs}</defs>{body}</svg>\n')
+
+
+def grad(id_, a, b):
+    return (f'<linearGradient id="{id_}" x1="0" y1="0" x2="1" y2="0">'
+            f'<stop offset="0" stop-color="{a}"/><stop offset="1" stop-color="{b}"/></linearGradient>')
+
+
+def btn_install():
+    states = [("n", "#2FC48A", "#52D99E"), ("h", "#3DD198", "#6AE6B2"), ("p", "#25AE77", "#40C68B"),
+              ("d", "#C8D2CD", "#C8D2CD")]
+    defs = "".join(grad(s, a, b) for s, a, b in states)
+    body = "".join(f'<rect x="{216 * k + 2}" y="1" width="212" height="34" rx="17" fill="url(#{s})"/>'
+                   for k, (s, _, _) in enumerate(states))
+    return svg(864, 36, body, defs)
+
+
+def check_box():
+    # Six 14-pixel cells; each box sits 2 pixels into its cell, so the 18-
+    # and 25-pixel cells of 125 % and 175 % never cut it.
+    out = []
+    styles = [("#FFFFFF", "#C9CFCC", False), ("#FFFFFF", GREEN0, False), ("#EAFBF3", "#25AE77", False),
+              (GREEN0, GREEN0, True), ("#45D69B", "#45D69B", True), ("#25AE77", "#25AE77", True)]
+    for k, (fill, stroke, tick) in enumerate(styles):
+        x = 14 * k + 2
+        out.append(f'<rect x="{x + 0.5}" y="1.5" width="10" height="10" rx="2" fill="{fill}" stroke="{stroke}"/>')
+        if tick:
+            out.append(f'<path d="M{x + 2.6} 6.6 L{x + 4.7} 8.7 L{x + 8.6} 4.4" fill="none" stroke="#FFFFFF" '
+                       f'stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round"/>')
+    return svg(84, 14, "".join(out))
+
+
+def path_frame(w, cell):
+    body = (f'<rect x="0.5" y="0.5" width="{cell - 1}" height="31" rx="4" fill="#FFFFFF" stroke="#DADFDC"/>'
+            f'<rect x="{cell + 0.5}" y="0.5" width="{w - cell - 1}" height="31" rx="4" fill="#FFFFFF" stroke="{GREEN0}"/>')
+    return svg(w, 32, body)
+
+
+def edit_path_bk():
+    body = (f'<rect x="0.5" y="0.5" width="847" height="33" rx="4" fill="#FFFFFF" stroke="#DADFDC"/>'
+            f'<rect x="848.5" y="0.5" width="847" height="33" rx="4" fill="#FFFFFF" stroke="{GREEN0}"/>')
+    return svg(1696, 34, body)
+
+
+def select_path():
+    out = []
+    for k, (bg, fg) in enumerate([("#F6F8F7", "#9AA19D"), ("#EAFBF3", GREEN0), ("#D7F4E6", "#25AE77"),
+                                  ("#F6F8F7", "#C8CCCA")]):
+        x = 38 * k
+        out.append(f'<path d="M{x + 1} 1 H{x + 33} A3 3 0 0 1 {x + 36} 4 V28 A3 3 0 0 1 {x + 33} 31 H{x + 1} Z" fill="{bg}"/>')
+        out.append(f'<rect x="{x + 0.5}" y="7" width="1" height="18" fill="#E3E7E5"/>')
+        out.append(f'<path d="M{x + 11} 11 H{x + 17} L{x + 19} 13 H{x + 27} V23 H{x + 11} Z" fill="none" '
+                   f'stroke="{fg}" stroke-width="1.5" stroke-linejoin="round"/>')
+    return svg(152, 34, "".join(out))
+
+
+def caption_btn(close):
+    glyph = ('<path d="M8.5 8.5 L15.5 15.5 M15.5 8.5 L8.5 15.5" stroke="#FFFFFF" stroke-width="1.6" stroke-linecap="round"/>'
+             if close else '<path d="M8 12 H16" stroke="#FFFFFF" stroke-width="1.6" stroke-linecap="round"/>')
+    return svg(24, 24, f'<circle cx="12" cy="12" r="11" fill="#000000" fill-opacity="0.2"/>{glyph}')
+
+
+def progress(w, fore):
+    if fore:
+        return svg(w, 16, f'<rect x="0" y="4" width="{w}" height="8" rx="4" fill="url(#g)"/>',
+                   grad("g", GREEN0, GREEN1))
+    return svg(w, 16, f'<rect x="0" y="4" width="{w}" height="8" rx="4" fill="#E6EEEA"/>')
+
+
+def icon(size=16):
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" viewBox="0 0 16 16">'
+            f'<defs>{grad("g", GREEN0, GREEN1)}</defs>'
+            '<rect x="0.5" y="0.5" width="15" height="15" rx="3.5" fill="url(#g)"/>'
+            '<rect x="3" y="4" width="10" height="8" rx="1.5" fill="#FFFFFF"/>'
+            f'<circle cx="6" cy="6.7" r="1.1" fill="{GREEN0}"/>'
+            f'<path d="M3.8 11.2 L7 8.2 L8.8 9.8 L10.4 8.6 L12.2 11.2 Z" fill="{GREEN1}"/></svg>\n')
+
+
+# ---- package ---------------------------------------------------------------------------------------
+def crlf(text):
+    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--src", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--zip", required=True)
+    ap.add_argument("--ico", required=True)
+    ap.add_argument("--name", required=True)
+    ap.add_argument("--account", required=True)
+    ap.add_argument("--url", required=True)
+    a = ap.parse_args()
+    work = a.work
+    img = os.path.join(work, "Image")
+    os.makedirs(img, exist_ok=True)
+    os.makedirs(os.path.join(work, "design"), exist_ok=True)
+    files = {}  # entry name -> bytes
+
+    layout = open(os.path.join(a.src, "Layout", "Layout.xml.in"), encoding="utf-8").read()
+    layout = layout.replace("@ZIN_DISPLAY_NAME@", a.name).replace("@ZIN_ACCOUNT_NAME@", a.account)
+    files["Layout/Layout.xml"] = crlf(layout)
+    files["font.xml"] = crlf(open(os.path.join(a.src, "font.xml"), encoding="utf-8").read())
+
+    designs = {"BkViewInit": bk_init(a.name), "BkViewComplete": bk_complete()}
+    for i in range(3):
+        designs[f"InstallBk{i}"] = bk_install(i)
+    for stem, text in designs.items():
+        src = os.path.join(work, "design", stem + ".svg")
+        open(src, "w", encoding="utf-8").write(text)
+        for s in SCALES:
+            name = f"{stem}.png" if s == 100 else f"{stem}@{s}.png"
+            out = os.path.join(img, name)
+            run("rsvg-convert", "-w", str(600 * s // 100), "-h", str(460 * s // 100), "-o", out, src)
+            files["Image/" + name] = open(out, "rb").read()
+
+    sprites = {
+        "BtnInstall.svg": btn_install(), "CheckLicence.svg": check_box(), "BkPath.svg": path_frame(999, 500),
+        "BtnSelectPath.svg": select_path(), "BtnMin.svg": caption_btn(False), "BtnClose.svg": caption_btn(True),
+        "ProgressBk.svg": progress(460, False), "ProgressFore.svg": progress(262, True), "Icon.svg": icon(),
+        "EditPathBk.svg": edit_path_bk(),
+    }
+    for name, text in sprites.items():
+        files["Image/" + name] = text.encode("utf-8")
+
+    # Square code pictures: the product's address.
+    convert = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
+    qr = os.path.join(work, "qr.png")
+    run("qrencode", "-o", qr, "-s", "10", "-m", "2", "-l", "M", a.url)
+    jpg = os.path.join(img, "QuickMark.jpg")
+    run(convert, qr, "-filter", "point", "-resize", "430x430!", "-quality", "92", "-strip", jpg)
+    files["Image/QuickMark.jpg"] = open(jpg, "rb").read()
+    bmp = os.path.join(img, "QRCode_appdownload.png")
+    run(convert, qr, "-filter", "point", "-resize", "400x400!", "-strip", bmp)
+    files["Image/QRCode_appdownload.bmp"] = open(bmp, "rb").read()  # PNG data, as shipped
+
+    # Window icon (resource 128) from the same design.
+    sizes = (16, 24, 32, 48, 64, 256)
+    pngs = []
+    for s in sizes:
+        p = os.path.join(work, f"icon{s}.png")
+        src = os.path.join(work, "design", "icon.svg")
+        open(src, "w").write(icon(s))
+        run("rsvg-convert", "-w", str(s), "-h", str(s), "-o", p, src)
+        pngs.append(p)
+    run(convert, *pngs, a.ico)
+
+    tmp = a.zip + ".part"
+    with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:
+        stamp = (2026, 1, 1, 0, 0, 0)
+        for d in ("Image/", "Layout/"):
+            z.writestr(zipfile.ZipInfo(d, stamp), b"")
+        for name in sorted(files):
+            info = zipfile.ZipInfo(name, stamp)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            z.writestr(info, files[name])
+    os.replace(tmp, a.zip)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
