@@ -46,6 +46,7 @@ T.table("entry lookup and loading", {
 }, function(c)
   T.eq(Lua_RegSvr32(c.path, c.flag), c.want, "result")
 end)
+T.eq(Lua_RegSvr32(), false, "no arguments")
 Lua_RegDel("HKCU", key)
 
 T.case("a server's imports come from its own folder, not the installer's", function()

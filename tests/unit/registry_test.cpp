@@ -68,7 +68,7 @@ TEST(RegistryRoots, RootSubkeyIsNeverATree) {
   EXPECT_FALSE(zin::IsRegistryRootSubkey(u"\\Software\\"));
 }
 
-TEST(Registration, CommandLine) {
+TEST(RegSvrCommandLine, QuotesProgramAndDll) {
   EXPECT_TRUE(zin::RegistrationCommandLine(u"C:\\windows\\system32\\regsvr32.exe", u"/i /s",
                                            u"C:\\P\\a.dll") ==
               u"\"C:\\windows\\system32\\regsvr32.exe\" /i /s \"C:\\P\\a.dll\"");
@@ -76,7 +76,7 @@ TEST(Registration, CommandLine) {
               u"\"S\\regsvr32.exe\"  \"C:\\a b\\x.dll\"");
 }
 
-TEST(Resources, OnlyExact7zTypeExchanges) {
+TEST(ResourceBytes, OnlyExact7zTypeExchanges) {
   EXPECT_TRUE(zin::ExchangesFirstTwoBytes(u"_7Z", 2));
   EXPECT_TRUE(zin::ExchangesFirstTwoBytes(u"_7Z", 1000));
   EXPECT_FALSE(zin::ExchangesFirstTwoBytes(u"_7z", 1000));
