@@ -11,6 +11,18 @@
 
 namespace zin {
 
+// Loads a DLL from the system folder only; by its full path where the
+// system-folder search flag is unknown (Windows 7 without its update).
+inline HMODULE LoadSystemDll(const wchar_t* name) {
+  HMODULE m = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (m || ::GetLastError() != ERROR_INVALID_PARAMETER) return m;
+  wchar_t dir[MAX_PATH];
+  UINT n = ::GetSystemDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  std::wstring path = std::wstring(dir, n) + L"\\" + name;
+  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
 namespace filehash_detail {
 
 struct Cng {
@@ -24,7 +36,7 @@ struct Cng {
   HMODULE module = nullptr;
 
   bool Load() {
-    module = ::LoadLibraryExW(L"bcrypt.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    module = LoadSystemDll(L"bcrypt.dll");
     if (!module) return false;
     open = reinterpret_cast<decltype(open)>(::GetProcAddress(module, "BCryptOpenAlgorithmProvider"));
     get_property = reinterpret_cast<decltype(get_property)>(::GetProcAddress(module, "BCryptGetProperty"));

@@ -263,7 +263,7 @@ struct WinHttp {
 
   // winhttp.dll is no KnownDLL: it comes from the system folder only.
   bool Load() {
-    module = ::LoadLibraryExW(L"winhttp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    module = zin::LoadSystemDll(L"winhttp.dll");
     if (!module) return false;
     auto get = [this](const char* n) { return ::GetProcAddress(module, n); };
     open = reinterpret_cast<decltype(open)>(get("WinHttpOpen"));

@@ -93,6 +93,11 @@ appended  stathost        appended.dll
 nohash    stathost_nohash double
 CASES
 
+# --- a report posted while one runs waits for it; both arrive in order ------------
+STATDOUBLE_DELAY_MS=400 run_host queued stathost "$DOUBLE" --report 25104 --report 25106 --wait-reports
+check_eq "$(grep -c '^stat_mutilaction' <<<"$CALLS")" 2 "queued: both reports"
+check_eq "$(grep '^stat_mutilaction' <<<"$CALLS" | cut -d' ' -f2 | tr '\n' ' ')" "[25104] [25106] " "queued: order"
+
 # --- closing while a report runs: it finishes, the queued one is discarded --------
 STATDOUBLE_DELAY_MS=1500 run_host discard stathost "$DOUBLE" --report 25104 --report 25106 --wait-inflight
 expect_out discard "inflight=1"
