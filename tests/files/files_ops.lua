@@ -21,7 +21,8 @@ end)
 
 T.table("copy and move", {
   { name = "copy", fn = Lua_CopyFile, keeps_source = true },
-  { name = "move", fn = Lua_MoveFile, keeps_source = false },
+  -- Wine's shell does not create missing levels of a move destination.
+  { name = "move", fn = Lua_MoveFile, keeps_source = false, make_parent = true },
 }, function(c)
   local src, dst = dir .. "\\" .. c.name .. "_src.txt", dir .. "\\" .. c.name .. "_dst.txt"
   -- A missing source: false, the destination untouched.
@@ -38,6 +39,7 @@ T.table("copy and move", {
   local tree = dir .. "\\" .. c.name .. "_tree"
   Lua_CreateDirectory(tree .. "\\sub")
   T.write(tree .. "\\sub\\f.txt", "f")
+  if c.make_parent then Lua_CreateDirectory(dir .. "\\" .. c.name .. "_out") end
   T.eq(c.fn(tree, dir .. "\\" .. c.name .. "_out\\tree"), true, "folder")
   T.eq(T.read(dir .. "\\" .. c.name .. "_out\\tree\\sub\\f.txt"), "f", "folder content arrived")
   T.eq(exists(tree), c.keeps_source, "source folder afterwards")

@@ -10,7 +10,7 @@ Lua_RenameFile(dir .. "\\missing.txt", dir .. "\\x")
 local f = dir .. "\\f.txt"
 local h = io.open(f, "wb"); h:write("x"); h:close()
 Lua_CopyFile(f, dir .. "\\g.txt")
-Lua_CopyFile(f, dir .. "\\no\\such\\dev\\ice:bad")
+Lua_CopyFile(f, f .. "\\under\\a\\file")
 Lua_MoveFile(dir .. "\\g.txt", dir .. "\\h.txt")
 Lua_RenameFile(dir .. "\\h.txt", dir .. "\\i.txt")
 Lua_RenameFile(dir .. "\\i.txt", dir .. "\\nofolder\\j.txt")

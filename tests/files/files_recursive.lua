@@ -66,7 +66,9 @@ T.case("deleting the current directory", function()
   for _, mode in ipairs({ "plain", "ex" }) do
     local d = dir .. "\\cwd_" .. mode
     tree(d)
-    local ok, how, code = os.execute('cd /d "' .. d .. '" && D:\\tests\\luahost.exe D:\\tests\\lua\\files_recursive.lua cwd-child ' .. mode)
+    -- Started in the folder by "start /D", so no shell keeps it as its own
+    -- current directory.
+    local ok, how, code = os.execute('start "" /wait /b /D "' .. d .. '" D:\\tests\\luahost.exe D:\\tests\\lua\\files_recursive.lua cwd-child ' .. mode)
     T.eq(code, 0, "child checks (" .. mode .. ")")
     T.eq(Lua_PathFileExists(d), false, "folder gone (" .. mode .. ")")
   end

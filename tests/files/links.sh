@@ -8,22 +8,23 @@ d="$(scratch files_links)"
 LUA='D:\tests\lua\files_del.lua'
 run() { "${WR[@]}" "$TB/luahost.exe" "$LUA" "$@" >/dev/null 2>&1; echo $?; }
 
+# Wine shows a Unix link to a folder as a reparse point (a link to a file it
+# shows as a plain file, so file links are left to the unit tests), and cannot
+# remove such a link through the Win32 calls: the link may stay, but nothing
+# behind it may be touched.
 for mode in plain ex; do
   out="$d/outside_$mode"; t="$d/tree_$mode"
   mkdir -p "$out/inner" "$t/sub"
-  echo keep > "$out/keep.txt"; echo keep > "$out/inner/keep2.txt"; echo keep > "$d/outside_file_$mode.txt"
-  echo x > "$t/sub/f.txt"
+  echo keep > "$out/keep.txt"; echo keep > "$out/inner/keep2.txt"
+  echo x > "$t/sub/f.txt"; echo x > "$t/top.txt"
   ln -s "$out" "$t/sub/dirlink"
-  ln -s "$d/outside_file_$mode.txt" "$t/filelink.txt"
   check_eq "$(run "$mode" "$(dos "$t")")" 10 "$mode: no value for an existing tree"
-  [[ ! -e $t && ! -L $t/sub/dirlink ]] || fail "$mode: tree or link left"
+  [[ ! -e $t/sub/f.txt && ! -e $t/top.txt ]] || fail "$mode: files of the tree left"
   [[ -f $out/keep.txt && -f $out/inner/keep2.txt ]] || fail "$mode: folder behind the link lost its files"
-  [[ -f $d/outside_file_$mode.txt ]] || fail "$mode: file behind the file link deleted"
 
-  # The tree given is itself a link: the link goes, its target stays.
+  # The tree given is itself a link: its target stays.
   ln -s "$out" "$d/toplink_$mode"
   check_eq "$(run "$mode" "$(dos "$d/toplink_$mode")")" 10 "$mode: no value for a link"
-  [[ ! -L $d/toplink_$mode ]] || fail "$mode: top link left"
   [[ -f $out/keep.txt && -f $out/inner/keep2.txt ]] || fail "$mode: target of the top link emptied"
 done
 
@@ -45,6 +46,9 @@ else
     done
   done
   [[ -f $root/keep.txt && -f $root/sub/k.txt ]] || fail "drive root content deleted"
+  # A folder below the root is deleted as usual (the drive is really seen).
+  check_eq "$(run plain "$L:\\sub")" 10 "folder below the root: no value"
+  [[ ! -e $root/sub && -f $root/keep.txt ]] || fail "folder below the root not deleted alone"
   rm -f "$WINEPREFIX/dosdevices/$letter:"
 fi
 finish

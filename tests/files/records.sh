@@ -29,7 +29,7 @@ EOF_RECORDS
 # The existing folder writes nothing the second time.
 check_eq "$(grep -c -F "xm Create Directory $D\\made\\two!" "$out")" 1 "one create record"
 # A failed copy: its record, then the shell's code.
-grep -A1 -xF "xm Copy $D\\f.txt to $D\\no\\such\\dev\\ice:bad failed!" "$out" | grep -qE '^xm SHFileOperation error code : 0x[0-9a-f]+\\r\\n$' \
+grep -A1 -xF "xm Copy $D\\f.txt to $D\\f.txt\\under\\a\\file failed!" "$out" | grep -qE '^xm SHFileOperation error code : 0x[0-9a-f]+\\r\\n$' \
   || fail "failed copy records"
 grep -q '^xm ZINScriptEngine::DeleteDirectories .*\\Documents is a protected folder, nothing deleted!\\r\\n$' "$out" \
   || fail "protected folder record"

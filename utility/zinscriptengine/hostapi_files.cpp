@@ -50,7 +50,7 @@ std::wstring ComparableForm(const std::wstring& path) {
   return full;
 }
 
-std::vector<std::u16string> ProtectedFolders() {
+std::vector<std::u16string> QueryProtectedFolders() {
   std::vector<std::wstring> raw;
   wchar_t buf[MAX_PATH];
   const int kFolders[] = {
@@ -97,12 +97,18 @@ std::vector<std::u16string> ProtectedFolders() {
   return out;
 }
 
+// The folder queries are slow; the folders do not move while the process runs.
+const std::vector<std::u16string>& ProtectedFolders() {
+  static const std::vector<std::u16string> folders = QueryProtectedFolders();
+  return folders;
+}
+
 // ---- the directory walk -----------------------------------------------------
 
 struct Walk {
   const wchar_t* name;  // the record name of the deleter
   const ZINScriptEngine::DeleteErrorFn* on_error;
-  std::vector<std::u16string> protected_folders;
+  const std::vector<std::u16string>& protected_folders;
 
   void Report(const std::wstring& path, DWORD code) const {
     if (on_error && *on_error) (*on_error)(path, code);
