@@ -1,9 +1,17 @@
 // A dummy process for tests:
 //   dummy.exe [--sleep MS] [--exit N] [--window CLASS [--title T]] [--ignore-close]
-//             [--hold FILE [--share none|r|rd|rwd]] [--mark FILE]
+//             [--hold FILE [--share none|r|rd|rwd]] [--mark FILE] [--startinfo FILE]
+//             [--log FILE]
 // --window creates a top-level window that closes itself on WM_CLOSE unless
 // --ignore-close; --hold opens FILE with the given sharing and keeps it open;
-// --mark writes the command line to FILE (UTF-8) at start.
+// --mark writes the command line to FILE (UTF-8) at start; so does the
+// environment variable ZIN_DUMMY_MARK=FILE (for copies started under another
+// name). --startinfo appends "show=N cwd=DIR" (the STARTUPINFO show value, or -1
+// without STARTF_USESHOWWINDOW, and the current directory) to FILE. --log
+// appends "ready" once the window exists, "MSG WPARAM LPARAM" for every
+// WM_SYSCOMMAND, WM_CLOSE, WM_QUERYENDSESSION, WM_ENDSESSION and message at
+// or above WM_USER the window receives,
+// and "exit N" when the program ends by itself (never when it is terminated).
 #include <windows.h>
 
 #include <cstdio>
@@ -12,8 +20,20 @@
 namespace {
 
 bool g_ignore_close = false;
+FILE* g_log = nullptr;
+
+void Log(const char* fmt, unsigned long a = 0, unsigned long b = 0, unsigned long c = 0) {
+  if (!g_log) return;
+  fprintf(g_log, fmt, a, b, c);
+  fputc('\n', g_log);
+  fflush(g_log);
+}
 
 LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SYSCOMMAND || m == WM_CLOSE || m == WM_QUERYENDSESSION || m == WM_ENDSESSION ||
+      m >= WM_USER)
+    Log("%lu %lu %lu", m, static_cast<unsigned long>(w), static_cast<unsigned long>(l));
+  if (m >= WM_USER) return 0;
   if (m == WM_CLOSE) {
     if (!g_ignore_close) DestroyWindow(h);
     return 0;
@@ -29,11 +49,21 @@ LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProcW(h, m, w, l);
 }
 
+void AppendUtf8(const std::wstring& path, const std::wstring& line) {
+  if (FILE* f = _wfopen(path.c_str(), L"ab")) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string u(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, &u[0], n, nullptr, nullptr);
+    fprintf(f, "%s\n", u.c_str());
+    fclose(f);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   int sleep_ms = -1, exit_code = 0;
-  std::wstring cls, title = L"dummy", hold, share = L"none", mark;
+  std::wstring cls, title = L"dummy", hold, share = L"none", mark, startinfo, log;
   for (int i = 1; i < argc; ++i) {
     std::wstring s = argv[i];
     auto next = [&]() { return i + 1 < argc ? std::wstring(argv[++i]) : std::wstring(); };
@@ -45,6 +75,20 @@ int wmain(int argc, wchar_t** argv) {
     else if (s == L"--hold") hold = next();
     else if (s == L"--share") share = next();
     else if (s == L"--mark") mark = next();
+    else if (s == L"--startinfo") startinfo = next();
+    else if (s == L"--log") log = next();
+  }
+  wchar_t env_mark[MAX_PATH] = {};
+  DWORD env_len = GetEnvironmentVariableW(L"ZIN_DUMMY_MARK", env_mark, MAX_PATH);
+  if (env_len > 0 && env_len < MAX_PATH) AppendUtf8(env_mark, GetCommandLineW());
+  if (!startinfo.empty()) {
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    GetStartupInfoW(&si);
+    wchar_t cwd[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    int show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : -1;
+    AppendUtf8(startinfo, L"show=" + std::to_wstring(show) + L" cwd=" + cwd);
   }
   if (!mark.empty()) {
     if (FILE* f = _wfopen(mark.c_str(), L"ab")) {
@@ -56,6 +100,7 @@ int wmain(int argc, wchar_t** argv) {
       fclose(f);
     }
   }
+  if (!log.empty()) g_log = _wfopen(log.c_str(), L"ab");
   HANDLE held = INVALID_HANDLE_VALUE;
   if (!hold.empty()) {
     DWORD mode = 0;
@@ -74,6 +119,7 @@ int wmain(int argc, wchar_t** argv) {
     HWND h = CreateWindowExW(0, cls.c_str(), title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
                              nullptr, nullptr, wc.hInstance, nullptr);
     if (!h) return 4;
+    Log("ready");
     if (sleep_ms >= 0)
       SetTimer(h, 1, static_cast<UINT>(sleep_ms), nullptr);
     MSG msg;
@@ -84,5 +130,7 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(INFINITE);
   }
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  Log("exit %lu", static_cast<unsigned long>(exit_code));
+  if (g_log) fclose(g_log);
   return exit_code;
 }

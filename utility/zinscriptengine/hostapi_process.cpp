@@ -1,5 +1,321 @@
-// Host API group: process.
+// Host API group: processes and services.
+#include "hostapi_process.h"
+
+#include <windows.h>
+#include <psapi.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
+#include "hostrecords.h"
+#include "launchviaexplorer.h"
+#include "strconv.h"
+#include "winhandles.h"
+#include "zinprocesstoolhelp.h"
 
-const HostFunction kProcessApi[] = {{nullptr, nullptr}};
+namespace zin {
+
+UINT ExecWithApplication(const std::wstring& application, const std::string& ansi_line, UINT show) {
+  // The same text WinExec would hand on after its ANSI conversion.
+  std::wstring line = AnsiToWide(ansi_line);
+  std::vector<wchar_t> buf(line.begin(), line.end());
+  buf.push_back(L'\0');
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = static_cast<WORD>(show);
+  PROCESS_INFORMATION pi = {};
+  if (!::CreateProcessW(application.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &si, &pi)) {
+    DWORD err = ::GetLastError();
+    return err < 32 ? static_cast<UINT>(err) : ERROR_BAD_FORMAT;
+  }
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return 33;
+}
+
+UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters) {
+  std::wstring line = L"explorer.exe \"" + program + L"\" \"" + parameters + L"\"";
+  // explorer.exe from the Windows folder, never from the search path.
+  wchar_t windir[MAX_PATH] = {};
+  UINT n = ::GetWindowsDirectoryW(windir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return ERROR_PATH_NOT_FOUND;
+  std::wstring explorer = std::wstring(windir) + L"\\explorer.exe";
+  return ExecWithApplication(explorer, WideToAnsi(line), SW_SHOWNORMAL);
+}
+
+namespace host {
+
+namespace {
+
+constexpr wchar_t kScmName[] = L"Lua_SCM";
+// Failures are reported through the result only: the shell shows no error box.
+constexpr ULONG kShellExecMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+
+bool IsPinVerb(const std::wstring& verb) {
+  for (const wchar_t* v : {L"Startpin", L"Startunpin", L"Taskbarpin", L"Taskbarunpin"})
+    if (_wcsicmp(verb.c_str(), v) == 0) return true;
+  return false;
+}
+
+bool IsUnpinVerb(const std::wstring& verb) {
+  return _wcsicmp(verb.c_str(), L"Startunpin") == 0 || _wcsicmp(verb.c_str(), L"Taskbarunpin") == 0;
+}
+
+// A bare program name (no folder) that exists in the system folder is started
+// from there, so a file of that name beside the installer or in the current
+// directory is never picked instead.
+std::wstring SystemProgramPath(const std::wstring& file) {
+  if (file.empty() || file.find_first_of(L"\\/:") != std::wstring::npos) return file;
+  wchar_t sysdir[MAX_PATH] = {};
+  UINT n = ::GetSystemDirectoryW(sysdir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return file;
+  wchar_t found[MAX_PATH] = {};
+  DWORD len = ::SearchPathW(sysdir, file.c_str(), L".exe", MAX_PATH, found, nullptr);
+  if (len == 0 || len >= MAX_PATH) return file;
+  return found;
+}
+
+void UnknownScmError() {
+  DWORD err = ::GetLastError();
+  zin::DebugRecord(rec::kUnknownError, kScmName);
+  ::SetLastError(err);
+  ZIN_ERROR_TRIPLET(L"");
+}
+
+// Waits for the wanted state: sleep for the last wait hint, check, query again.
+bool PollServiceState(SC_HANDLE service, DWORD wanted, const std::wstring& name, DWORD limit_ms) {
+  SERVICE_STATUS st = {};
+  if (!::QueryServiceStatus(service, &st)) {
+    UnknownScmError();
+    return false;
+  }
+  const ULONGLONG start = ::GetTickCount64();
+  for (;;) {
+    ULONGLONG spent = ::GetTickCount64() - start;
+    DWORD left = spent >= limit_ms ? 0 : static_cast<DWORD>(limit_ms - spent);
+    DWORD sleep = std::max<DWORD>(st.dwWaitHint, kServicePollMinSleepMs);
+    ::Sleep(std::min(sleep, left));
+    if (st.dwCurrentState == wanted) return true;
+    if (!::QueryServiceStatus(service, &st)) {
+      UnknownScmError();
+      return false;
+    }
+    if (::GetTickCount64() - start >= limit_ms) {
+      if (st.dwCurrentState == wanted) return true;
+      zin::DebugRecord(L"Fun:%s, Description:%s did not reach state %u within %u ms!\r\n",
+                       kScmName, name, static_cast<unsigned>(wanted),
+                       static_cast<unsigned>(limit_ms));
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+bool ServiceCommand(const std::wstring& name, const std::wstring& command, DWORD limit_ms) {
+  UniqueService scm(::OpenSCManagerW(nullptr, nullptr, GENERIC_EXECUTE));
+  if (!scm) {
+    ZIN_ERROR_TRIPLET(L"OpenSCManager failed!");
+    return false;
+  }
+  UniqueService service(::OpenServiceW(scm.get(), name.c_str(),
+                                       SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS));
+  if (!service) {
+    if (::GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) return true;
+    ZIN_ERROR_TRIPLET(L"OpenService failed!");
+    return false;
+  }
+  SERVICE_STATUS st = {};
+  if (!::QueryServiceStatus(service.get(), &st)) {
+    ZIN_ERROR_TRIPLET(L"QueryServiceStatus failed!");
+    return false;
+  }
+  if (_wcsicmp(command.c_str(), L"start") == 0) {
+    if (st.dwCurrentState == SERVICE_STOPPED && !::StartServiceW(service.get(), 0, nullptr)) {
+      ZIN_ERROR_TRIPLET(L"StartService failed!");
+      return false;
+    }
+    return PollServiceState(service.get(), SERVICE_RUNNING, name, limit_ms);
+  }
+  if (_wcsicmp(command.c_str(), L"stop") == 0) {
+    if (st.dwCurrentState == SERVICE_RUNNING &&
+        !::ControlService(service.get(), SERVICE_CONTROL_STOP, &st)) {
+      ZIN_ERROR_TRIPLET(L"StopService failed!");
+      return false;
+    }
+    return PollServiceState(service.get(), SERVICE_STOPPED, name, limit_ms);
+  }
+  UnknownScmError();
+  return false;
+}
+
+namespace {
+
+int Lua_Exec(lua_State* L) {
+  std::wstring program = TextArg(L, 1);
+  const std::wstring verb = TextArg(L, 2);
+  std::wstring params, dir;
+  if (!::PathIsURLW(program.c_str())) {
+    program = ExpandPath(program);
+    if (!::PathFileExistsW(program.c_str())) {
+      if (IsUnpinVerb(verb)) {
+        lua_pushboolean(L, 1);
+        return 1;
+      }
+      zin::DebugRecord(rec::kNotExists, L"Lua_Exec", program);
+      lua_pushboolean(L, 0);
+      return 1;
+    }
+    params = TextArg(L, 3);
+    wchar_t folder[MAX_PATH] = {};
+    lstrcpynW(folder, program.c_str(), MAX_PATH);
+    ::PathRemoveFileSpecW(folder);
+    dir = folder;
+  }
+  bool ok;
+  if (FlagArg(L, 5)) {
+    ok = LaunchViaExplorer(program, params) > 31;
+  } else if (FlagArg(L, 4)) {
+    SHELLEXECUTEINFOW sei = {};
+    sei.cbSize = sizeof(sei);
+    sei.fMask = kShellExecMask;
+    sei.lpFile = program.c_str();
+    sei.lpParameters = params.c_str();
+    sei.lpDirectory = dir.c_str();
+    sei.nShow = SW_HIDE;
+    ok = ::ShellExecuteExW(&sei) != FALSE;
+    UniqueHandle process(sei.hProcess);
+    if (process) ::WaitForSingleObject(process.get(), INFINITE);
+  } else {
+    HINSTANCE r = ::ShellExecuteW(nullptr, verb.c_str(), program.c_str(), params.c_str(),
+                                  dir.c_str(), SW_SHOWNORMAL);
+    ok = reinterpret_cast<INT_PTR>(r) > 32 || IsPinVerb(verb);
+  }
+  lua_pushboolean(L, ok);
+  return 1;
+}
+
+int Lua_ExplorerExec(lua_State* L) {
+  const std::wstring program = TextArg(L, 1);
+  const std::wstring params = TextArg(L, 2);
+  lua_pushboolean(L, LaunchViaExplorer(program, params) > 31);
+  return 1;
+}
+
+int Lua_ShellExec(lua_State* L) {
+  const std::wstring file = SystemProgramPath(TextArg(L, 1));
+  const std::wstring params = TextArg(L, 2);
+  SHELLEXECUTEINFOW sei = {};
+  sei.cbSize = sizeof(sei);
+  sei.fMask = kShellExecMask;
+  sei.lpVerb = L"open";
+  sei.lpFile = file.c_str();
+  sei.lpParameters = params.c_str();
+  sei.nShow = SW_HIDE;
+  bool ok = ::ShellExecuteExW(&sei) != FALSE;
+  UniqueHandle process(sei.hProcess);
+  lua_pushboolean(L, ok);
+  return 1;
+}
+
+// Process id of argument idx: a number is the id, a text the executable name.
+DWORD ProcessArg(lua_State* L, int idx, ProcessToolHelp& tool) {
+  if (IsNumberArg(L, idx)) return UIntArg(L, idx);
+  return tool.FindProcessByName(TextArg(L, idx));
+}
+
+int EndProcessArg(lua_State* L, int idx) {
+  ProcessToolHelp tool;
+  DWORD id = ProcessArg(L, idx, tool);
+  bool ok = id == ProcessToolHelp::kNoProcess || ProcessToolHelp::EndProcessById(id);
+  lua_pushboolean(L, ok);
+  return 1;
+}
+
+int Lua_TaskKill(lua_State* L) {
+  if (!lua_isnoneornil(L, 2)) {
+    const std::wstring cls = TextArg(L, 2);
+    UINT msg = WM_SYSCOMMAND;
+    WPARAM wp = SC_CLOSE;
+    LPARAM lp = 0;
+    if (!lua_isnoneornil(L, 3)) {
+      msg = UIntArg(L, 3);
+      wp = UIntArg(L, 4);
+      lp = static_cast<LPARAM>(UIntArg(L, 5));
+    }
+    if (HWND wnd = ::FindWindowW(cls.c_str(), nullptr)) ::PostMessageW(wnd, msg, wp, lp);
+  }
+  return EndProcessArg(L, 1);
+}
+
+int Lua_KillAllTaskByName(lua_State* L) { return EndProcessArg(L, 1); }
+
+int Lua_GetProcessId(lua_State* L) {
+  const std::wstring name = lua_gettop(L) > 0 ? TextArg(L, -1) : std::wstring();
+  ProcessToolHelp tool;
+  int count = 0;
+  tool.ForEachProcess([&](const PROCESSENTRY32W& pe) {
+    if (::lstrcmpiW(pe.szExeFile, name.c_str()) != 0) return true;
+    if (!lua_checkstack(L, 1)) return false;
+    lua_pushnumber(L, static_cast<lua_Number>(pe.th32ProcessID));
+    ++count;
+    return true;
+  });
+  if (count == 0) {
+    lua_pushnumber(L, -1);
+    return 1;
+  }
+  return count;
+}
+
+int Lua_GetImagePathByPid(lua_State* L) {
+  const DWORD pid = lua_gettop(L) > 0 ? static_cast<DWORD>(IntArg(L, -1)) : 0;
+  UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+  if (!process) return 0;
+  wchar_t image[MAX_PATH] = {};
+  if (::K32GetProcessImageFileNameW(process.get(), image, MAX_PATH) == 0) return 0;
+  process.reset();
+  ProcessToolHelp tool;
+  std::wstring path = image;
+  if (!tool.DevicePathToDosPath(path)) return 0;
+  PushText(L, path);
+  return 1;
+}
+
+int Lua_SCM(lua_State* L) {
+  const std::wstring name = TextArg(L, 1);
+  const std::wstring command = TextArg(L, 2);
+  lua_pushboolean(L, ServiceCommand(name, command));
+  return 1;
+}
+
+int Lua_EnablePrivilege(lua_State* L) {
+  const int top = lua_gettop(L);
+  const std::wstring name = top >= 2 ? TextArg(L, top - 1) : std::wstring();
+  const bool enable = top >= 1 && FlagArg(L, top);
+  lua_pushboolean(L, ProcessToolHelp::AdjustPrivilege(name.c_str(), enable));
+  return 1;
+}
+
+}  // namespace
+}  // namespace host
+}  // namespace zin
+
+const HostFunction kProcessApi[] = {
+    {"Lua_Exec", zin::host::Lua_Exec},
+    {"Lua_ExplorerExec", zin::host::Lua_ExplorerExec},
+    {"Lua_TaskKill", zin::host::Lua_TaskKill},
+    {"Lua_SCM", zin::host::Lua_SCM},
+    {"Lua_GetProcessId", zin::host::Lua_GetProcessId},
+    {"Lua_EnablePrivilege", zin::host::Lua_EnablePrivilege},
+    {"Lua_GetImagePathByPid", zin::host::Lua_GetImagePathByPid},
+    {"Lua_KillAllTaskByName", zin::host::Lua_KillAllTaskByName},
+    {"Lua_ShellExec", zin::host::Lua_ShellExec},
+    {nullptr, nullptr}};

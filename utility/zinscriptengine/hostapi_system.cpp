@@ -1,5 +1,103 @@
-// Host API group: system.
+// Host API group: system queries, message box and shutdown.
+#include <windows.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
 #include "hostapi.h"
 #include "hostargs.h"
+#include "scope.h"
+#include "zinprocesstoolhelp.h"
 
-const HostFunction kSystemApi[] = {{nullptr, nullptr}};
+namespace zin {
+namespace host {
+namespace {
+
+int Lua_GetOSVersion(lua_State* L) {
+  lua_pushnumber(L, LOBYTE(LOWORD(::GetVersion())));
+  return 1;
+}
+
+int Lua_IsWow64(lua_State* L) {
+  using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  BOOL wow64 = FALSE;
+  HMODULE kernel = ::GetModuleHandleW(L"kernel32");
+  auto fn = kernel ? reinterpret_cast<IsWow64Fn>(
+                         reinterpret_cast<void*>(::GetProcAddress(kernel, "IsWow64Process")))
+                   : nullptr;
+  if (fn && !fn(::GetCurrentProcess(), &wow64)) wow64 = FALSE;
+  lua_pushboolean(L, wow64 != FALSE);
+  return 1;
+}
+
+int Lua_MsgBox(lua_State* L) {
+  std::wstring text, caption;
+  UINT style = MB_OK;
+  const int n = lua_gettop(L);
+  if (n >= 1 && n <= 3) text = TextArg(L, 1);
+  if (n == 2 || n == 3) caption = TextArg(L, 2);
+  if (n == 3) style = UIntArg(L, 3);
+  lua_pushnumber(L, ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style));
+  return 1;
+}
+
+int Lua_GetCommandLineArgv(lua_State* L) {
+  int count = 0;
+  LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  auto release = MakeScopeExit([&] { if (words) ::LocalFree(words); });
+  if (!words || count < 1) return 0;
+  lua_createtable(L, count, 0);
+  for (int i = 0; i < count; ++i) {
+    PushText(L, words[i]);
+    lua_rawseti(L, -2, i + 1);
+  }
+  return 1;
+}
+
+int Lua_GetDriverInstallPath(lua_State* L) {
+  std::vector<std::wstring> fixed;
+  const DWORD mask = ::GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (!(mask & (1u << i))) continue;
+    const std::wstring drive{static_cast<wchar_t>(L'A' + i), L':'};  // letter and colon
+    if (::GetDriveTypeW(drive.c_str()) == DRIVE_FIXED) fixed.push_back(drive);
+  }
+  wchar_t expanded[MAX_PATH] = {};
+  DWORD n = ::ExpandEnvironmentStringsW(L"%ProgramFiles%\\", expanded, MAX_PATH);
+  if (n == 0 || n > MAX_PATH) expanded[0] = L'\0';
+  std::wstring result = expanded;
+  if (fixed.size() > 1 && result.size() >= 2) {
+    for (size_t i = 1; i < fixed.size(); ++i) {
+      std::wstring candidate = fixed[i] + result.substr(2);
+      if (::PathFileExistsW(candidate.c_str())) {
+        result = candidate;
+        break;
+      }
+    }
+  }
+  PushText(L, result);
+  return 1;
+}
+
+int Lua_ExitWindows(lua_State* L) {
+  ProcessToolHelp::AdjustPrivilege(L"SeShutdownPrivilege", true);
+  const UINT flags = static_cast<UINT>(IntArg(L, 1));
+  const DWORD reason = static_cast<DWORD>(IntArg(L, 2));
+  lua_pushboolean(L, ::ExitWindowsEx(flags, reason) != FALSE);
+  return 1;
+}
+
+}  // namespace
+}  // namespace host
+}  // namespace zin
+
+const HostFunction kSystemApi[] = {
+    {"Lua_GetOSVersion", zin::host::Lua_GetOSVersion},
+    {"Lua_MsgBox", zin::host::Lua_MsgBox},
+    {"Lua_IsWow64", zin::host::Lua_IsWow64},
+    {"Lua_ExitWindows", zin::host::Lua_ExitWindows},
+    {"Lua_GetCommandLineArgv", zin::host::Lua_GetCommandLineArgv},
+    {"Lua_GetDriverInstallPath", zin::host::Lua_GetDriverInstallPath},
+    {nullptr, nullptr}};
