@@ -1,8 +1,24 @@
-// The windowed run: skin package, DPI awareness, statistics, the installer window.
+// The windowed run: skin package, DPI awareness, HTTP library, statistics,
+// the installer window and the shutdown in reverse order.
 #include <windows.h>
+#include <objbase.h>
 
 #include "appglobals.h"
+#include "http/chttpclient.h"
 #include "cvybaselog.h"
+#include "dlginstall.h"
+#include "uilib.h"
+#include "vystatmodule.h"
+#include "winhandles.h"
+
+#ifndef ZIN_STAT_DISPATCH_HOST
+#define ZIN_STAT_DISPATCH_HOST "127.0.0.1"
+#endif
+#ifndef ZIN_PRODUCT_KEY
+#define ZIN_PRODUCT_KEY "SOFTWARE\\Zelvo"
+#endif
+#define ZIN_WIDEN2(s) L##s
+#define ZIN_WIDEN(s) ZIN_WIDEN2(s)
 
 namespace {
 
@@ -14,26 +30,59 @@ struct SkinResource {
   }
 };
 
-}  // namespace
-
-void RunWindowed() {
+// Hands the skin package to the toolkit; false when the run must end.
+bool LoadSkinPackage() {
   HRSRC res = ::FindResourceW(nullptr, MAKEINTRESOURCEW(249), L"ZIP");
   SkinResource skin;
   if (res) skin.handle = ::LoadResource(nullptr, res);
   if (!res || !skin.handle) {
     ZIN_ERROR_TRIPLET(L"");
-    return;
+    return false;
   }
   const void* data = ::LockResource(skin.handle);
   if (!data) {
     ZIN_ERROR_TRIPLET(L"LockResource failed.");
-    return;
+    return false;
   }
-  if (::SizeofResource(nullptr, res) == 0) {
+  DWORD size = ::SizeofResource(nullptr, res);
+  if (size == 0) {
     zin::DebugRecord(L"ResSize == 0\r\n");
-    return;
+    return false;
   }
-  // The skinned window arrives with the window toolkit; until then a run
-  // with a skin package ends here like one without.
-  zin::DebugRecord(L"windowed run: no window toolkit in this build\r\n");
+  skinui::CPaintManagerUI::SetResourceZip(data, size, L"");
+  return true;
+}
+
+// Per-monitor DPI awareness where the system offers it (Shcore.dll from the
+// system folder only).
+void SetDpiAwareness() {
+  zin::UniqueLibrary shcore(zin::LoadSystemLibrary(L"Shcore.dll"));
+  if (!shcore) return;
+  using Fn = HRESULT(WINAPI*)(int);
+  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(shcore.get(), "SetProcessDpiAwareness")));
+  if (fn) fn(2);
+}
+
+}  // namespace
+
+void RunWindowed() {
+  skinui::CPaintManagerUI::SetInstance(::GetModuleHandleW(nullptr));
+  if (!LoadSkinPackage()) return;
+  SetDpiAwareness();
+  zin::HttpGlobalInit();
+  auto stat = zin::VYStatModuleSingleton::Instance();
+  stat->Init(g_app_id, ZIN_WIDEN(ZIN_PRODUCT_KEY), ZIN_WIDEN(ZIN_STAT_DISPATCH_HOST), L"");
+
+  {
+    CDlgInstall dlg;
+    HWND wnd = dlg.Create(nullptr, L"", 0x96C80000, 0x100, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
+    // Without a window nothing would ever post the quit message.
+    if (wnd) skinui::CPaintManagerUI::MessageLoop();
+    skinui::CPaintManagerUI::Term();
+    stat->Uninit();
+    zin::HttpGlobalCleanup();
+    ::CoUninitialize();
+    ::MoveFileExW(g_log_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
 }

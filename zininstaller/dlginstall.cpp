@@ -1,0 +1,294 @@
+// CDlgInstall: set-up, control handlers, path checks and the start of the
+// installed application. The install run itself is in installrun.cpp.
+#include "dlginstall.h"
+
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <shobjidl.h>
+
+#include <mutex>
+#include <vector>
+
+#include "appglobals.h"
+#include "cvybaselog.h"
+#include "installmgr.h"
+#include "installrules.h"
+#include "launchviaexplorer.h"
+#include "strconv.h"
+#include "vystatmodule.h"
+#include "zinscriptengine.h"
+
+using namespace skinui;
+
+namespace {
+
+const wchar_t kHyphens[] = L"-----------------------------";  // 29
+
+std::mutex& EngineLock() { return CInstallMgr::Instance().EngineLock(); }
+ZINScriptEngine& Engine() { return ZINScriptEngine::Instance(); }
+std::string GlobalName(const std::wstring& s) { return zin::WideToUtf8(s); }
+
+template <class T>
+void Release(T*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+}  // namespace
+
+SKINUI_BEGIN_NOTIFY_MAP(CDlgInstall)
+SKINUI_NOTIFY(L"click", L"BtnClose", OnCloseBtn)
+SKINUI_NOTIFY(L"click", L"BtnLicenceLink", OnLicenceLink)
+SKINUI_NOTIFY(L"click", L"BtnInstall", OnInstallBtn)
+SKINUI_NOTIFY(L"click", L"BtnSelectPath", OnSelectPath)
+SKINUI_NOTIFY(L"click", L"BtnStart", OnStartBtn)
+SKINUI_NOTIFY(L"selectchanged", L"CheckLicence", OnLicenceCheck)
+SKINUI_NOTIFY(L"timer", L"", OnTimer)
+SKINUI_END_NOTIFY_MAP()
+
+template <class T>
+T* CDlgInstall::Lookup(const wchar_t* name, CControlUI* parent) {
+  CControlUI* c = parent ? m_pm.FindSubControlByName(parent, name) : m_pm.FindControl(name);
+  return dynamic_cast<T*>(c);
+}
+
+void CDlgInstall::InitWindow() {
+  SetIcon(128);
+  std::wstring title;
+  int app_id = 0;
+  bool startup_visible = false, startup_check = false;
+  {
+    std::lock_guard<std::mutex> hold(EngineLock());
+    title = Engine().GetGlobalText("global_product_name") + L"安装";
+    app_id = Engine().GetGlobalInt("global_app_id");
+    startup_visible = Engine().GetGlobalBool("global_startup_check_visable");
+    startup_check = Engine().GetGlobalBool("global_startup_check");
+  }
+  ::SetWindowTextW(m_hWnd, title.c_str());
+
+  tab_main_ = Lookup<CTabLayoutUI>(L"TabMain");
+  init_view_ = Lookup<CVerticalLayoutUI>(L"VertInitView");
+  install_view_ = Lookup<CVerticalLayoutUI>(L"VertInstallView");
+  complete_view_ = Lookup<CVerticalLayoutUI>(L"VertCompleteView");
+  update_view_ = Lookup<CVerticalLayoutUI>(L"VertUpdateView");
+  info_tip_view_ = Lookup<CVerticalLayoutUI>(L"VertInfoTipView");
+  caption_row_ = Lookup<CHorizontalLayoutUI>(L"HorizCaptionBtn");
+  if (init_view_) {
+    btn_install_ = Lookup<CButtonUI>(L"BtnInstall", init_view_);
+    edit_path_ = Lookup<CRichEditUI>(L"EditInstallPath", init_view_);
+    check_licence_ = Lookup<COptionUI>(L"CheckLicence", init_view_);
+    check_desktop_launch_ = Lookup<COptionUI>(L"CheckDesktopLaunch", init_view_);
+    check_auto_startup_ = Lookup<COptionUI>(L"CheckAutoStartup", init_view_);
+    install_search_server_ = Lookup<COptionUI>(L"InstallSearchServer", init_view_);
+    label_tavrin_ = Lookup<CLabelUI>(L"LabelTavrin", init_view_);
+  }
+  if (install_view_) {
+    progress_ = Lookup<CProgressUI>(L"ProgressInstall", install_view_);
+    label_progress_ = Lookup<CLabelUI>(L"LabelInstallValue", install_view_);
+  }
+  if (complete_view_) {
+    btn_start_ = Lookup<CButtonUI>(L"BtnStart", complete_view_);
+    complete_label_ = Lookup<CLabelUI>(L"CompleteViewlabel", complete_view_);
+  }
+
+  if (app_id != 163 && install_search_server_) install_search_server_->SetVisible(false);
+
+  bool dpi_failed = false;
+  int dpi = GetMonitorDpi(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &dpi_failed);
+  if (dpi_failed) ::MessageBoxW(m_hWnd, L"GetDpiForMonitor failed", L"Notification", MB_OK);
+  CPaintManagerUI::SetAllDPI(zin::SnapDpi(dpi));
+
+  if (check_auto_startup_) {
+    check_auto_startup_->SetVisible(startup_visible);
+    check_auto_startup_->Selected(startup_check, true);
+  }
+
+  if (edit_path_) {
+    std::wstring text = edit_path_->GetText();
+    zin::DebugRecord(L"%s", text);
+    std::wstring name;
+    if (zin::PlaceholderName(text, &name)) {
+      std::wstring value;
+      {
+        std::lock_guard<std::mutex> hold(EngineLock());
+        value = Engine().GetGlobalText(GlobalName(name).c_str());
+      }
+      if (!value.empty()) {
+        text = zin::ReplacePlaceholder(text, name, value);
+        edit_path_->SetText(text);
+        zin::DebugRecord(L"%s", kHyphens);
+        zin::DebugRecord(L"%s", text);
+        zin::DebugRecord(L"%s", kHyphens);
+      }
+    }
+  }
+  CenterWindow();
+}
+
+void CDlgInstall::ShowBox(const wchar_t* text, const wchar_t* title, UINT type) {
+  ::MessageBoxW(m_hWnd, text, title, type);
+}
+
+void CDlgInstall::OnLicenceCheck(TNotifyUI&) {
+  if (btn_install_ && check_licence_) btn_install_->SetEnabled(check_licence_->IsSelected());
+}
+
+void CDlgInstall::OnLicenceLink(TNotifyUI&) {
+  std::wstring url;
+  {
+    std::lock_guard<std::mutex> hold(EngineLock());
+    url = Engine().GetGlobalText("global_licence_url");
+  }
+  ::ShellExecuteW(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CDlgInstall::OnCloseBtn(TNotifyUI&) {
+  if (complete_view_ && complete_view_->IsVisible()) {
+    Close(1);
+    return;
+  }
+  if (::MessageBoxW(m_hWnd, L"您确定要退出安装程序？", L"提醒", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+    PostMessage(WM_CLOSE, 2, 0);
+}
+
+void CDlgInstall::OnSelectPath(TNotifyUI&) {
+  if (!edit_path_) return;
+  std::wstring start = edit_path_->GetText();
+  if (start.empty() || !::PathFileExistsW(start.c_str())) {
+    std::vector<wchar_t> buf(start.begin(), start.end());
+    buf.resize(std::max<size_t>(buf.size() + 1, MAX_PATH), L'\0');
+    ::PathRemoveFileSpecW(buf.data());
+    start = buf.data();
+    if (start.empty() || !::PathFileExistsW(start.c_str())) {
+      wchar_t pf[MAX_PATH] = {};
+      ::SHGetSpecialFolderPathW(nullptr, pf, CSIDL_PROGRAM_FILES, FALSE);
+      start = pf;
+    }
+  }
+  zin::DebugRecord(L"%s", start);
+
+  IFileOpenDialog* dlg = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IFileOpenDialog, reinterpret_cast<void**>(&dlg))))
+    return;
+  PIDLIST_ABSOLUTE pidl = nullptr;
+  if (SUCCEEDED(::SHParseDisplayName(start.c_str(), nullptr, &pidl, 0, nullptr))) {
+    IShellItem* folder = nullptr;
+    if (SUCCEEDED(::SHCreateItemFromIDList(pidl, IID_IShellItem, reinterpret_cast<void**>(&folder)))) {
+      dlg->SetDefaultFolder(folder);
+      dlg->SetFolder(folder);
+      Release(folder);
+    }
+    ::CoTaskMemFree(pidl);
+  }
+  std::wstring chosen;
+  dlg->SetOptions(FOS_PICKFOLDERS);
+  if (SUCCEEDED(dlg->Show(m_hWnd))) {
+    IShellItem* item = nullptr;
+    if (SUCCEEDED(dlg->GetResult(&item))) {
+      PWSTR path = nullptr;
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+        chosen = path;
+        ::CoTaskMemFree(path);
+      }
+      Release(item);
+    }
+  }
+  Release(dlg);
+  if (chosen.empty()) return;
+
+  std::wstring base;
+  {
+    std::lock_guard<std::mutex> hold(EngineLock());
+    base = Engine().GetGlobalText("global_install_basepath");
+  }
+  zin::DebugRecord(L"CheckDir %s, %s", chosen, base);
+  edit_path_->SetText(zin::ChosenInstallPath(chosen, base));
+}
+
+bool CDlgInstall::CheckPath(const std::wstring& path) {
+  if (::PathGetDriveNumberW(path.c_str()) == -1) return false;
+  int rc = ::SHCreateDirectory(nullptr, path.c_str());
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_EXISTS || rc == ERROR_ALREADY_EXISTS;
+}
+
+void CDlgInstall::OnInstallBtn(TNotifyUI&) {
+  if (!edit_path_ || !init_view_) return;
+  std::wstring path = edit_path_->GetText();
+  if (!CheckPath(path)) {
+    ShowBox(L"安装路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  {
+    std::vector<wchar_t> buf(path.begin(), path.end());
+    buf.resize(std::max<size_t>(buf.size() + 1, MAX_PATH), L'\0');
+    ::PathRemoveBackslashW(buf.data());
+    path = buf.data();
+  }
+  std::wstring backup, need_text;
+  {
+    std::lock_guard<std::mutex> hold(EngineLock());
+    Engine().SetGlobalText(GlobalName(edit_path_->GetUserData()).c_str(), path);
+    for (CControlUI* c : m_pm.FindSubControlsByClass(init_view_, L"OptionUI")) {
+      auto* option = static_cast<COptionUI*>(c);
+      Engine().SetGlobalBool(GlobalName(option->GetUserData()).c_str(), option->IsSelected());
+    }
+    backup = Engine().GetGlobalText("BackUpPath");
+    need_text = Engine().GetGlobalText("global_need_disk_space");
+  }
+  if (!backup.empty()) {
+    zin::DebugRecord(L"backpath = %s", backup);
+    if (!CheckPath(backup)) {
+      ShowBox(L"备份路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
+      return;
+    }
+  }
+  ULARGE_INTEGER avail{}, total{}, free_bytes{};
+  if (!::GetDiskFreeSpaceExW(path.substr(0, 2).c_str(), &avail, &total, &free_bytes))
+    free_bytes.QuadPart = 0;
+  uint64_t need = zin::ParseNeedBytes(need_text);
+  if (free_bytes.QuadPart < need) {
+    ShowBox(zin::FreeSpaceMessage(need).c_str(), L"提示", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+
+  CInstallMgr::Instance().BeforeInstall();
+  StartInstallRun();
+
+  auto stat = zin::VYStatModuleSingleton::Instance();
+  stat->ReportEvent(check_desktop_launch_ && check_desktop_launch_->IsSelected() ? 25103 : 25104);
+  stat->ReportEvent(check_auto_startup_ && check_auto_startup_->IsSelected() ? 25105 : 25106);
+}
+
+void CDlgInstall::OnStartBtn(TNotifyUI&) { StartApplication(); }
+
+void CDlgInstall::StartApplication() {
+  std::wstring install_path, app_name, params;
+  bool via_explorer = false;
+  {
+    std::lock_guard<std::mutex> hold(EngineLock());
+    install_path = Engine().GetGlobalText("global_install_path");
+    app_name = Engine().GetGlobalText("global_main_app_name");
+    params = Engine().GetGlobalText("global_start_parameter");
+    via_explorer = Engine().GetGlobalBool("global_startuseexplorer_level");
+  }
+  wchar_t expanded[MAX_PATH] = {};
+  DWORD n = ::ExpandEnvironmentStringsW(install_path.c_str(), expanded, MAX_PATH);
+  std::wstring file = (n > 0 && n <= MAX_PATH) ? expanded : L"";
+  file += L"\\" + app_name;
+  if (via_explorer) {
+    zin::DebugRecord(L"ProcessLauncherExplorerLevel~!\r\n");
+    zin::LaunchViaExplorer(file, params);
+  } else {
+    ::ShellExecuteW(nullptr, nullptr, file.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
+  }
+  CInstallMgr::Instance().AfterComplete();
+  PostMessage(WM_CLOSE, 1, 0);
+}
+
+LRESULT CDlgInstall::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled) {
+  ::PostQuitMessage(0);
+  handled = FALSE;
+  return 0;
+}
