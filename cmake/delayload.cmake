@@ -16,9 +16,17 @@ function(zin_delay_import target dll)
     add_custom_command(OUTPUT "${out}"
       COMMAND ${CMAKE_COMMAND} -DNM=${ZIN_NM} -DIMPLIB=${implib} -DDLL=${dll}
               -DDEF=${CMAKE_BINARY_DIR}/delayimp/${stem}.def -P ${PROJECT_SOURCE_DIR}/cmake/mkdef.cmake
-      COMMAND ${ZIN_DLLTOOL} -k --input-def ${CMAKE_BINARY_DIR}/delayimp/${stem}.def
-              --dllname ${dll} --output-delaylib "${out}"
+      # dlltool's --output-delaylib (binutils 2.40) gives i686 stubs whose
+      # import pointers link as zero: our own stubs instead.
+      COMMAND ${CMAKE_COMMAND} -DDEF=${CMAKE_BINARY_DIR}/delayimp/${stem}.def -DDLL=${dll}
+              -DSTEM=${stem} -DOUT=${CMAKE_BINARY_DIR}/delayimp/${stem}_delay.S
+              -P ${PROJECT_SOURCE_DIR}/cmake/mkdelaystub.cmake
+      COMMAND ${CMAKE_C_COMPILER} -c ${CMAKE_BINARY_DIR}/delayimp/${stem}_delay.S
+              -o ${CMAKE_BINARY_DIR}/delayimp/${stem}_delay.o
+      COMMAND ${CMAKE_COMMAND} -E rm -f "${out}"
+      COMMAND ${CMAKE_AR} rcs "${out}" ${CMAKE_BINARY_DIR}/delayimp/${stem}_delay.o
       DEPENDS "${implib}" ${PROJECT_SOURCE_DIR}/cmake/mkdef.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/mkdelaystub.cmake
       COMMENT "delay-load import library for ${dll}")
     add_custom_target(delayimp_${stem} DEPENDS "${out}")
   endif()

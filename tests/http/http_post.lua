@@ -1,5 +1,5 @@
 -- Lua_HttpPost against the local servers of tests/http/server.py.
---   http_post.lua main HTTP_PORT REFUSED_PORT | hang PORT | tls OTHER_PORT IP_PORT
+--   http_post.lua main HTTP_PORT REFUSED_PORT | hang PORT | tls OTHER_PORT LOCAL_PORT SELF_PORT
 local T = require "testlib"
 local mode = arg[1]
 
@@ -36,9 +36,13 @@ if mode == "main" then
 elseif mode == "hang" then
   posts("hang", { { name = "never answers", url = url("http", arg[2], "/hang"), body = "x", want = false } })
 elseif mode == "tls" then
+  -- Certificates signed by a CA the test trusts, except "self".
+  local other, loc, self = arg[2], arg[3], arg[4]
   posts("tls", {
-    { name = "certificate for another host", url = url("https", arg[2], "/other"), body = "x", want = false },
-    { name = "certificate for 127.0.0.1", url = url("https", arg[3], "/ip"), body = "x", want = true },
+    { name = "127.0.0.1, certificate for another host", url = url("https", other, "/other-ip"), body = "x", want = false },
+    { name = "localhost, certificate for another host", url = "https://localhost:" .. other .. "/other", body = "x", want = false },
+    { name = "localhost, unknown issuer", url = "https://localhost:" .. self .. "/self", body = "x", want = false },
+    { name = "localhost, trusted certificate for localhost", url = "https://localhost:" .. loc .. "/local", body = "x", want = true },
   })
 else
   error("unknown mode " .. tostring(mode))
