@@ -331,7 +331,7 @@ TEST(SkinPackage, RenderedPages) {
     int cell = scale == 125 ? 18 : scale == 175 ? 25 : ScaleInt(14, scale);
     RECT c = s.C(L"CheckLicence")->GetPos();
     IRect dest = ScaleRect(IRect{0, 1, 14, 15}, scale);
-    int ox = cell / 2, oy = cell / 2;
+    int ox = cell * 3 / 10, oy = cell * 3 / 4;  // inside the box, off the tick
     auto sprite = [&](int k) { return chk.px[size_t(oy) * chk.width + k * cell + ox]; };
     EXPECT_EQ(s.At(c.left + dest.left + ox, c.top + dest.top + oy), sprite(3));
     static_cast<COptionUI*>(s.C(L"CheckLicence"))->Selected(false, false);
