@@ -92,11 +92,11 @@ TEST(ExtractLoop, FoldersFilesTimesAttributesInOrder) {
   const std::string t2001 = std::to_string(kT2001), t2010 = std::to_string(kT2010);
   std::vector<std::string> want = {
       "mkdir D\\a", "mkdir D\\a\\d",
-      "mkdir D\\a", "mkdir D\\a\\b", "create D\\a\\b\\c.txt", "mtime " + t2010, "close 11",
-      "attrib D\\a\\b\\c.txt 0x20", "done D\\a\\b\\c.txt",
-      "create D\\plain.txt", "mtime " + t2001, "close 7", "attrib D\\plain.txt 0x20",
+      "mkdir D\\a", "mkdir D\\a\\b", "create D\\a\\b\\c.txt", "mtime " + t2010,
+      "attrib D\\a\\b\\c.txt 0x20", "close 11", "done D\\a\\b\\c.txt",
+      "create D\\plain.txt", "mtime " + t2001, "attrib D\\plain.txt 0x20", "close 7",
       "done D\\plain.txt",
-      "create D\\ro.txt", "mtime " + t2001, "close 26", "attrib D\\ro.txt 0x21", "done D\\ro.txt"};
+      "create D\\ro.txt", "mtime " + t2001, "attrib D\\ro.txt 0x21", "close 26", "done D\\ro.txt"};
   EXPECT_EQ(w.log, want);
 }
 

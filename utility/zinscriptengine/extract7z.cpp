@@ -47,15 +47,23 @@ class DiskWriter : public zin::sevenz::IFileWriter {
     ::CreateDirectoryW(W(path).c_str(), nullptr);
   }
 
+  // CREATE_ALWAYS fails on a read-only file: clear the attribute and try again.
+  // (Trying first saves a path lookup per file, which is costly under Wine.)
   bool CreateOutput(const std::u16string& path, uint32_t* error) override {
     std::wstring p = W(path);
-    DWORD attr = ::GetFileAttributesW(p.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY))
-      ::SetFileAttributesW(p.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
-    file_.reset(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file_) return true;
-    *error = ::GetLastError();
+    pending_time_ = pending_attributes_ = false;
+    if (Open(p)) return true;
+    DWORD e = ::GetLastError();
+    if (e == ERROR_ACCESS_DENIED) {
+      DWORD attr = ::GetFileAttributesW(p.c_str());
+      if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) &&
+          !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+        ::SetFileAttributesW(p.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+        if (Open(p)) return true;
+        e = ::GetLastError();
+      }
+    }
+    *error = e;
     return false;
   }
 
@@ -65,20 +73,40 @@ class DiskWriter : public zin::sevenz::IFileWriter {
            written == size;
   }
 
+  // The stored time and attributes are applied together through the open
+  // handle when the file is closed (one call instead of SetFileTime plus a
+  // SetFileAttributesW that opens the file again by name).
   void SetModifiedTime(uint64_t filetime) override {
-    FILETIME ft;
-    ft.dwLowDateTime = static_cast<DWORD>(filetime);
-    ft.dwHighDateTime = static_cast<DWORD>(filetime >> 32);
-    ::SetFileTime(file_.get(), nullptr, nullptr, &ft);
-  }
-
-  bool Close() override {
-    HANDLE h = file_.release();
-    return ::CloseHandle(h) != 0;
+    pending_time_ = true;
+    time_ = filetime;
   }
 
   void SetAttributes(const std::u16string& path, uint32_t attributes) override {
-    ::SetFileAttributesW(W(path).c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    pending_attributes_ = true;
+    attributes_ = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+    path_ = path;
+  }
+
+  bool Close() override {
+    bool attributes_done = !pending_attributes_;
+    if (pending_time_ || pending_attributes_) {
+      FILE_BASIC_INFO info = {};  // zero fields stay unchanged
+      if (pending_time_) info.LastWriteTime.QuadPart = static_cast<LONGLONG>(time_);
+      if (pending_attributes_) info.FileAttributes = attributes_;
+      if (::SetFileInformationByHandle(file_.get(), FileBasicInfo, &info, sizeof info)) {
+        attributes_done = true;
+      } else if (pending_time_) {
+        FILETIME ft;
+        ft.dwLowDateTime = static_cast<DWORD>(time_);
+        ft.dwHighDateTime = static_cast<DWORD>(time_ >> 32);
+        ::SetFileTime(file_.get(), nullptr, nullptr, &ft);
+      }
+    }
+    HANDLE h = file_.release();
+    bool closed = ::CloseHandle(h) != 0;
+    if (!attributes_done) ::SetFileAttributesW(W(path_).c_str(), attributes_);
+    pending_time_ = pending_attributes_ = false;
+    return closed;
   }
 
   zin::sevenz::CreateErrorAction OnCreateError(const std::u16string& path,
@@ -103,7 +131,17 @@ class DiskWriter : public zin::sevenz::IFileWriter {
  private:
   zin::host::Callback* on_done_;
   zin::host::Callback* on_create_error_;
+  bool Open(const std::wstring& p) {
+    file_.reset(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file_);
+  }
+
   zin::UniqueFile file_;
+  bool pending_time_ = false, pending_attributes_ = false;
+  uint64_t time_ = 0;
+  uint32_t attributes_ = 0;
+  std::u16string path_;
 };
 
 struct FreeDeleter {

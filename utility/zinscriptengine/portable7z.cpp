@@ -175,11 +175,12 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
       const CNtfsFileTime& t = db.MTime.Vals[i];
       out.SetModifiedTime((uint64_t(t.High) << 32) | t.Low);
     }
+    if (SzBitWithVals_Check(&db.Attribs, i))
+      out.SetAttributes(full, WindowsAttributes(db.Attribs.Vals[i]));
     if (!out.Close()) {
       res = kWriteFailed;
       break;
     }
-    if (SzBitWithVals_Check(&db.Attribs, i)) out.SetAttributes(full, WindowsAttributes(db.Attribs.Vals[i]));
     out.OnFileDone(full);
   }
 

@@ -37,9 +37,11 @@ class IFileWriter {
   virtual bool Write(const uint8_t* data, size_t size) = 0;
   // Last-write time of the open file (a FILETIME as one 64-bit number).
   virtual void SetModifiedTime(uint64_t filetime) = 0;
+  // Attributes of the open file at path; they take effect by the time Close
+  // returns (applying them may wait until then).
+  virtual void SetAttributes(const std::u16string& path, uint32_t attributes) = 0;
   // Closes the open file; false when closing failed.
   virtual bool Close() = 0;
-  virtual void SetAttributes(const std::u16string& path, uint32_t attributes) = 0;
   virtual CreateErrorAction OnCreateError(const std::u16string& path, uint32_t error) = 0;
   virtual void OnFileDone(const std::u16string& path) = 0;
   // An entry refused by IsSafeEntryName (its name as stored).
