@@ -4,7 +4,7 @@
 #
 # zin_add_installer(<name>
 #   CONFIG <global_var.lua> INSTALL_SCRIPT <instscript.lua>
-#   [UNINSTALL_SCRIPT <uninstscript.lua>] [PAYLOAD_DIR <dir> | PAYLOAD_7Z <archive>]
+#   [UNINSTALL_SCRIPT <uninstscript.lua>] [PAYLOAD_DIR <dir> [PAYLOAD_STAMP <stamp>] | PAYLOAD_7Z <archive>]
 #   [SKIN_ZIP <zip>] [ICON <ico>] [VERSION <a.b.c.d>] [OUTPUT_DIR <dir>]
 #   [STAT_LIB_SHA256 <64 hex digits | file hashed at build time>])
 # STAT_LIB_SHA256 records the only statistics library the installer may load;
@@ -18,9 +18,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/sha256.cmake)
 function(zin_compile_lua out src name)
   get_filename_component(src "${src}" ABSOLUTE)
   set(o "${CMAKE_BINARY_DIR}/luac/${name}")
+  get_filename_component(sdir "${src}" DIRECTORY)
+  get_filename_component(sname "${src}" NAME)
+  # Compiled from the script's folder so the chunk records only its file name.
   add_custom_command(OUTPUT "${o}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/luac"
-    COMMAND "${LUAC32}" -o "${o}" "${src}"
+    COMMAND "${LUAC32}" -o "${o}" "${sname}"
+    WORKING_DIRECTORY "${sdir}"
     DEPENDS "${src}" luac32 "${LUAC32}"
     COMMENT "luac ${name}")
   set(${out} "${o}" PARENT_SCOPE)
@@ -28,9 +32,14 @@ endfunction()
 
 # zin_payload_archive(<out-var> <dir> <name>): the payload folder as a 7z
 # archive with its first two bytes exchanged.
+# A folder made at build time names its stamp file as the fourth argument.
 function(zin_payload_archive out dir name)
   get_filename_component(dir "${dir}" ABSOLUTE)
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*")
+  if(ARGC GREATER 3)
+    set(files "${ARGV3}")
+  else()
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*")
+  endif()
   set(a "${CMAKE_BINARY_DIR}/payload/${name}.7z")
   add_custom_command(OUTPUT "${a}.swapped"
     COMMAND ${Python3_EXECUTABLE} ${ZIN_TOOLS_DIR}/mkpayload.py "${dir}" "${a}"
@@ -40,7 +49,7 @@ function(zin_payload_archive out dir name)
 endfunction()
 
 function(zin_add_installer name)
-  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME;STAT_LIB_SHA256"
+  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_STAMP;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME;STAT_LIB_SHA256"
                         "DEPENDS" ${ARGN})
   if(NOT P_CONFIG)
     message(FATAL_ERROR "zin_add_installer(${name}): CONFIG is required")
@@ -59,7 +68,7 @@ function(zin_add_installer name)
     string(APPEND rc_lines "UNINSTSCRIPT.LUAC LUA \"${uni}\"\n")
   endif()
   if(P_PAYLOAD_DIR)
-    zin_payload_archive(pay "${P_PAYLOAD_DIR}" "${name}")
+    zin_payload_archive(pay "${P_PAYLOAD_DIR}" "${name}" ${P_PAYLOAD_STAMP})
   elseif(P_PAYLOAD_7Z)
     get_filename_component(src7z "${P_PAYLOAD_7Z}" ABSOLUTE)
     set(pay "${CMAKE_BINARY_DIR}/payload/${name}.7z.swapped")

@@ -26,6 +26,11 @@ reg() { wine reg "$@" >/dev/null 2>&1; }
 for face in "SimSun" "Microsoft YaHei" "微软雅黑" "宋体" "Tahoma" "MS Shell Dlg"; do
   reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f
 done
+# A crashing program ends at once instead of waiting in the automatic debugger.
+for k in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+         'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
+  wine reg delete "$k" /v Debugger /f >/dev/null 2>&1 || true
+done
 if [[ $ZIN_PREFIX_KIND == null ]]; then
   reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f
 fi
