@@ -5,7 +5,7 @@ source "$ZIN_SOURCE/tests/e2e/lib.sh"
 known=" advapi32 clbcatq comdlg32 difxapi gdi32 iertutil imagehlp imm32 kernel32 lpk msctf msvcrt "
 known+="normaliz nsi ole32 oleaut32 psapi rpcrt4 sechost setupapi shell32 shlwapi urlmon user32 usp10 "
 known+="wininet wldap32 ws2_32 "
-check_exe() {
+check_exe() {  # check_exe EXE [elevated]
   local exe="$1" dump
   dump="$(LC_ALL=C i686-w64-mingw32-objdump -p "$exe")"
   grep -q 'file format pei-i386' <<<"$dump" || fail "$exe is not PE32"
@@ -14,6 +14,7 @@ check_exe() {
     local base="${dll,,}"; base="${base%.dll}"
     [[ $known == *" $base "* ]] || fail "$exe imports $dll, which is no KnownDLL"
   done < <(grep -oP 'DLL Name: \K\S+' <<<"$dump")
+  [[ ${2:-} == elevated ]] || return 0
   python3 - "$exe" <<'PY' || fail "$exe manifest"
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -22,7 +23,12 @@ assert b"Microsoft.Windows.Common-Controls" in data, "no common controls 6"
 assert b"supportedOS" not in data, "supportedOS present"
 PY
 }
-for exe in "$TB"/spine/*.exe "$ZIN_BUILD"/zininstaller*.exe; do
+# Installers and the uninstaller run elevated: imports and manifest.
+for exe in "$TB"/spine/*.exe "$ZIN_BUILD"/ZelvoSetup*.exe "$ZIN_BUILD"/product/bin/Uninstall.exe; do
+  [[ -f $exe ]] && check_exe "$exe" elevated
+done
+# The product's own programs: imports only.
+for exe in "$ZIN_BUILD"/product/bin/*.exe; do
   [[ -f $exe ]] && check_exe "$exe"
 done
 finish
