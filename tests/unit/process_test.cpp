@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "hostapi_process.h"
+#include "launchviaexplorer.h"
+#include "winhandles.h"
+#include "zinprocesstoolhelp.h"
+
+using zin::ExecWithApplication;
+using zin::ProcessToolHelp;
+using zin::UniqueHandle;
+using zin::UniqueService;
+namespace host = zin::host;
+
+namespace {
+
+std::wstring DeviceOf(const wchar_t* drive) {
+  wchar_t dev[MAX_PATH] = {};
+  if (!QueryDosDeviceW(drive, dev, MAX_PATH)) return L"";
+  return dev;
+}
+
+TEST(ProcessToolHelp, DevicePathToDosPath) {
+  const std::wstring c = DeviceOf(L"C:");
+  ASSERT_FALSE(c.empty());
+  struct Case {
+    std::wstring in, want;
+  } cases[] = {
+      {c + L"\\windows\\explorer.exe", L"C:\\windows\\explorer.exe"},
+      {c + L"\\", L"C:\\"},
+      // Every occurrence of the prefix is replaced.
+      {c + L"\\a" + c + L"\\b", L"C:\\aC:\\b"},
+      // A device of no drive maps to the empty drive text.
+      {L"\\Device\\ZtNoSuchVolume\\dir\\f.exe", L"\\dir\\f.exe"},
+      // Fewer than three backslashes: the empty prefix, nothing changes.
+      {L"\\Device\\HarddiskVolume1", L"\\Device\\HarddiskVolume1"},
+      {L"", L""},
+      // The prefix compares case-sensitively.
+      {L"\\DEVICE\\HARDDISKVOLUMEX\\f", L"\\f"},
+  };
+  ProcessToolHelp tool;
+  for (const Case& k : cases) {
+    std::wstring p = k.in;
+    EXPECT_TRUE(tool.DevicePathToDosPath(p));
+    EXPECT_EQ(p, k.want) << std::string(k.in.begin(), k.in.end());
+  }
+}
+
+TEST(ProcessToolHelp, FindAndEnd) {
+  ProcessToolHelp tool;
+  EXPECT_EQ(tool.FindProcessByName(L"zt_no_such_process.exe"), ProcessToolHelp::kNoProcess);
+  EXPECT_EQ(tool.FindProcessByName(L""), ProcessToolHelp::kNoProcess);
+  EXPECT_TRUE(ProcessToolHelp::EndProcessById(0));
+  EXPECT_TRUE(ProcessToolHelp::EndProcessById(4000000000u));  // no such process
+}
+
+TEST(ProcessExec, ExecWithApplication) {
+  wchar_t sys[MAX_PATH] = {};
+  GetSystemDirectoryW(sys, MAX_PATH);
+  // A missing program gives a WinExec error code, never a success value.
+  UINT r = ExecWithApplication(L"C:\\zt_no_such_dir\\explorer.exe", "explorer.exe \"x\" \"\"", SW_HIDE);
+  EXPECT_GT(r, 0u);
+  EXPECT_LE(r, 31u);
+  r = ExecWithApplication(std::wstring(sys) + L"\\cmd.exe", "cmd.exe /c exit 0", SW_HIDE);
+  EXPECT_GT(r, 31u);
+}
+
+// A service that stays START_PENDING: the bounded poll gives false.
+TEST(ProcessService, BoundedPollGivesFalse) {
+  const std::wstring name = L"zt_svc_pending_" + std::to_wstring(GetCurrentProcessId());
+  UniqueService scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  ASSERT_TRUE(scm);
+  UniqueService svc(CreateServiceW(scm.get(), name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                                   SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                   SERVICE_ERROR_IGNORE, L"D:\\tests\\dummysvc.exe --pending",
+                                   nullptr, nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(svc) << GetLastError();
+  EXPECT_FALSE(host::ServiceCommand(name, L"start", 1500));
+  SERVICE_STATUS_PROCESS sp = {};
+  DWORD need = 0;
+  ASSERT_TRUE(QueryServiceStatusEx(svc.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&sp),
+                                   sizeof(sp), &need));
+  EXPECT_EQ(sp.dwCurrentState, static_cast<DWORD>(SERVICE_START_PENDING));
+  // Clean up: ask it to stop, end its process if it will not.
+  SERVICE_STATUS st = {};
+  if (!ControlService(svc.get(), SERVICE_CONTROL_STOP, &st) && sp.dwProcessId) {
+    UniqueHandle p(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, sp.dwProcessId));
+    if (p) {
+      TerminateProcess(p.get(), 1);
+      WaitForSingleObject(p.get(), 5000);
+    }
+  }
+  EXPECT_TRUE(DeleteService(svc.get()));
+}
+
+}  // namespace
