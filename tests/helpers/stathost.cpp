@@ -3,6 +3,7 @@
 //   stathost [--appid N] [--key PATH] [--host NAME]
 //            [--reg-dword N | --reg-qword N | --reg-none]   (UnionId below HKCU\PATH)
 //            [--report ID]... [--wait-inflight] [--wait-reports] [--report-after-uninit ID]
+//            [--bench N]   (N reports posted back to back; prints the cost of one post)
 // The library is "qmstat.dll" beside this program.
 #include <windows.h>
 
@@ -34,6 +35,7 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring key = L"Software\\ZinTest\\Stats", host = L"stat.zelvo.test";
   std::vector<uint32_t> reports, after;
   bool wait_inflight = false, wait_reports = false;
+  int bench = 0;
   enum { kKeep, kDword, kQword, kNone } reg = kKeep;
   unsigned long long reg_value = 0;
   for (int i = 1; i < argc; ++i) {
@@ -47,6 +49,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (a == L"--reg-none") reg = kNone;
     else if (a == L"--report") reports.push_back(wcstoul(v, nullptr, 10)), ++i;
     else if (a == L"--report-after-uninit") after.push_back(wcstoul(v, nullptr, 10)), ++i;
+    else if (a == L"--bench") bench = _wtoi(v), ++i;
     else if (a == L"--wait-inflight") wait_inflight = true;
     else if (a == L"--wait-reports") wait_reports = true;
     else {
@@ -75,6 +78,15 @@ int wmain(int argc, wchar_t** argv) {
   Out("init", ok ? "1" : "0");
   Out("stopped_after_init", stat->IsStopped() ? "1" : "0");
   for (uint32_t id : reports) stat->ReportEvent(id);
+  if (bench > 0) {
+    LARGE_INTEGER f, t0, t1;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t0);
+    for (int i = 0; i < bench; ++i) stat->ReportEvent(25104);
+    QueryPerformanceCounter(&t1);
+    std::printf("bench_us_per_report=%.2f\n", (t1.QuadPart - t0.QuadPart) * 1e6 / f.QuadPart / bench);
+    std::fflush(stdout);
+  }
   if (wait_inflight) {
     std::wstring mark = OwnFolder() + L"inflight";
     bool seen = false;

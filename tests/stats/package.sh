@@ -9,4 +9,9 @@ check_eq "$(grep -c -a -- ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff
 # The resource is named STATLIBSHA256 (UTF-16 in the resource directory).
 check_eq "$(grep -c -a -P 'S\x00T\x00A\x00T\x00L\x00I\x00B\x00S\x00H\x00A\x002\x005\x006' \
            "$TB/stats/fx_stathash_file.exe")" 1 "resource name"
+# The product's installer records the product's own library.
+if [[ -f $ZIN_BUILD/ZelvoSetup.exe ]]; then
+  q="$(sha256sum "$ZIN_BUILD/product/bin/qmstat.dll" | cut -d' ' -f1)"
+  check_eq "$(grep -c -a -- "$q" "$ZIN_BUILD/ZelvoSetup.exe")" 1 "ZelvoSetup.exe records qmstat.dll"
+fi
 finish
