@@ -7,7 +7,7 @@ known=" advapi32 clbcatq comdlg32 difxapi gdi32 iertutil imagehlp imm32 kernel32
  wldap32 ws2_32 "
 known="${known//$'\n'/ }"
 checked=0
-for exe in "$TB/luahost.exe" "$ZIN_BUILD"/zininstaller*.exe "$TB"/spine/*.exe; do
+for exe in "$TB/luahost.exe" "$ZIN_BUILD"/*.exe "$TB"/spine/*.exe; do
   [[ -f $exe ]] || continue
   checked=$((checked + 1))
   dump="$(i686-w64-mingw32-objdump -p "$exe")"

@@ -153,7 +153,8 @@ int CHttpClient::Post(const std::string& url, const std::string& body, std::stri
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 13L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, 15L);
   CURLcode code = curl_easy_perform(h);
-  if (code == CURLE_ABORTED_BY_CALLBACK && pc.refused) return CURLE_PEER_FAILED_VERIFICATION;
+  if (code == CURLE_ABORTED_BY_CALLBACK && pc.refused) code = CURLE_PEER_FAILED_VERIFICATION;
+  easy.reset();  // the handle before the header list it points to
   return code;
 }
 
