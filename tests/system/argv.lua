@@ -1,0 +1,15 @@
+-- Lua_GetCommandLineArgv. Run by argv.sh:  luahost argv.lua a "b c" 中文
+local T = require "testlib"
+T.case("words", function()
+  local t = Lua_GetCommandLineArgv()
+  T.eq(type(t), "table", "a table")
+  T.eq(#t, 5, "program, file and three words")
+  T.eq(t[1]:lower(), arg[-1]:lower(), "word 1 is the program as written")
+  T.eq(t[2], arg[0], "the Lua file")
+  T.eq(t[3], "a", "plain word")
+  T.eq(t[4], "b c", "quoted word")
+  T.eq(t[5], "中文", "UTF-8 text")
+  T.eq(t[0], nil, "starts at index 1")
+  T.eq(t[6], nil, "no more words")
+end)
+return T.done()
