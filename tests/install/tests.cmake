@@ -1,0 +1,5 @@
+# The demo product installed end to end.
+if(TARGET zelvo_setup)
+  zin_add_e2e_test(install_silent ${ZIN_TESTS_DIR}/install/silent.sh TIMEOUT 240
+                   RESOURCE_LOCK "zelvo;services;hklm;statports")
+endif()

@@ -1,0 +1,70 @@
+# Shared steps of the tests that install the demo product (source after lib.sh).
+SETUP="$ZIN_BUILD/ZelvoSetup.exe"
+PROGRAM_DIR='C:\Program Files (x86)\Zelvo'
+PROGRAM_UNIX="$WINEPREFIX/drive_c/Program Files (x86)/Zelvo"
+UKEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Zelvo'
+RKEY_LM='HKLM\SOFTWARE\Zelvo'
+RKEY_CU='HKCU\SOFTWARE\Zelvo'
+RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+PROGRAMS_UNIX="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Zelvo 看图"
+DESKTOP_UNIX="$WINEPREFIX/drive_c/users/$(whoami)/Desktop"
+NETSH_LOG="$WINEPREFIX/drive_c/windows/syswow64/netsh.exe.log"
+
+# reg_value KEY NAME -> "TYPE DATA" from the 32-bit view ("" when missing)
+# (reg prints in the console's code page, 936 here)
+reg_value() {
+  wine reg query "$1" /v "$2" /reg:32 2>/dev/null | iconv -f GBK -t UTF-8 | tr -d '\r' \
+    | awk -v n="$2" '{ if ($1 == n) { t = $2; $1 = ""; $2 = ""; sub(/^ +/, ""); print t " " $0 } }'
+}
+reg_value64() {
+  wine reg query "$1" /v "$2" /reg:64 2>/dev/null | iconv -f GBK -t UTF-8 | tr -d '\r' \
+    | awk -v n="$2" '{ if ($1 == n) { t = $2; $1 = ""; $2 = ""; sub(/^ +/, ""); print t " " $0 } }'
+}
+reg_key_exists() { wine reg query "$1" /reg:"${2:-32}" >/dev/null 2>&1; }
+
+# Removes every trace of an earlier test install.
+zelvo_clean() {
+  "${WR[@]}" "$ZIN_BUILD/product/bin/ZelvoService.exe" --uninstall >/dev/null 2>&1
+  for k in "$RKEY_LM" "$RKEY_CU" "$UKEY"; do wine reg delete "$k" /f /reg:32 >/dev/null 2>&1; done
+  wine reg delete "$RUN_KEY" /v Zelvo /f >/dev/null 2>&1
+  for c in '{6C1B8E52-4D3A-4F0B-9E47-2A8D5C7F1B31}' '{8F2D4A61-3B7C-4E19-A5D2-6C0E9B4F7A52}' \
+           '{A3E5C7B9-1D2F-4A6B-8C0E-4F6A8B2C9D73}'; do
+    wine reg delete "HKCR\\CLSID\\$c" /f /reg:64 >/dev/null 2>&1
+    wine reg delete "HKCR\\CLSID\\$c" /f /reg:32 >/dev/null 2>&1
+  done
+  rm -rf "$PROGRAM_UNIX" "$PROGRAMS_UNIX" "$DESKTOP_UNIX/Zelvo 看图.lnk" "$NETSH_LOG"
+}
+
+# A recording stand-in for netsh (Wine's own does not implement firewall rules).
+zelvo_netsh_standin() {
+  local d
+  for d in syswow64 system32; do
+    cp "$TB/recorder.exe" "$WINEPREFIX/drive_c/windows/$d/netsh.exe"
+  done
+  export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n"
+}
+
+# Local statistics servers on the ports of the build's configuration.
+stat_start() {
+  STAT_OUT="$1"; rm -f "$STAT_OUT" "$STAT_OUT".*
+  python3 "$ZIN_SOURCE/tests/servers/statserver.py" "$STAT_OUT" --seconds 170 &
+  STAT_PID=$!
+  for _ in $(seq 100); do [[ -f $STAT_OUT.ready ]] && return; sleep 0.05; done
+  fail "statistics server did not start"
+}
+stat_stop() { sleep 0.5; touch "$STAT_OUT.stop"; wait "$STAT_PID" 2>/dev/null; }
+
+# report_kinds FILE -> the "kind" of every install datagram, space separated
+report_kinds() {
+  python3 - "$1" <<'PY'
+import json, sys
+kinds = []
+for line in open(sys.argv[1], encoding="utf-8"):
+    e = json.loads(line)
+    if e.get("kind") == "udp":
+        body = json.loads(e["body"])
+        if body.get("type") == "install":
+            kinds.append(str(body.get("kind")))
+print(" ".join(kinds))
+PY
+}
