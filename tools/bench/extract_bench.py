@@ -45,7 +45,7 @@ def main():
     if not os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
         subprocess.run(["bash", os.path.join(ROOT, "tests/wine/mkprefix.sh"), build, "null", "bench"],
                        check=True, env=env)
-    subprocess.run(["wineserver", "-p"], env=env, check=True)
+    subprocess.run(["wineserver", "-p"], env=env)  # fails harmlessly when one runs already
     subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
     host = os.path.join(work, "x7bench_app.exe")

@@ -7,7 +7,8 @@ OUTDIR/payload/   about 111 MB: Wine's own PE files of this machine (a sorted,
                   fixed selection, debug info stripped) in nested folders, plus
                   incompressible data standing in for already-compressed media;
                   every file and folder with a fixed time stamp
-OUTDIR/bench.7z   the archive made with 7zz: LZMA2, solid, BCJ, -mx=5 (about 67 MB)
+OUTDIR/bench.7z   the archive made with 7zz: LZMA2, solid, BCJ, -mx=5, -mmt=4 (the
+                  thread count fixes the LZMA2 chunking, so the bytes repeat; about 67 MB)
 """
 import os
 import random
@@ -53,7 +54,9 @@ def main(outdir):
         # Nested folders: bin/<arch>/<first letter>/<name>
         dst = os.path.join(payload, "bin", tag, name[0].lower(), name)
         os.makedirs(os.path.dirname(dst), exist_ok=True)
-        subprocess.run([strip, "--strip-debug", "-o", dst, src], check=True)
+        # strip stamps the PE header with the current time unless told otherwise.
+        subprocess.run([strip, "--strip-debug", "-o", dst, src], check=True,
+                       env=dict(os.environ, SOURCE_DATE_EPOCH=str(STAMP)))
         total += os.path.getsize(dst)
     rnd = random.Random(2024)
     i = 0
@@ -74,7 +77,7 @@ def main(outdir):
     if os.path.exists(arc):
         os.remove(arc)
     subprocess.run(["7zz", "a", "-t7z", "-m0=LZMA2", "-mf=BCJ", "-mx=5", "-ms=on", "-mtc=off",
-                    "-mta=off", "-bso0", "-bsp0", arc, "bin", "res"], cwd=payload, check=True)
+                    "-mta=off", "-mmt=4", "-bso0", "-bsp0", arc, "bin", "res"], cwd=payload, check=True)
     print("payload %d bytes, archive %d bytes" % (total, os.path.getsize(arc)))
 
 

@@ -1,12 +1,12 @@
 #include "portable7z.h"
 
+#include <7z.h>
+#include <7zCrc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
-
-#include <7z.h>
-#include <7zCrc.h>
 
 namespace zin {
 namespace sevenz {
@@ -34,10 +34,17 @@ SRes MemSeek(ISeekInStreamPtr pp, Int64* pos, ESzSeek origin) {
   MemInStream* s = reinterpret_cast<MemInStream*>(const_cast<ISeekInStream*>(pp));
   Int64 base;
   switch (origin) {
-    case SZ_SEEK_SET: base = 0; break;
-    case SZ_SEEK_CUR: base = static_cast<Int64>(s->position); break;
-    case SZ_SEEK_END: base = static_cast<Int64>(s->size); break;
-    default: return 87;
+    case SZ_SEEK_SET:
+      base = 0;
+      break;
+    case SZ_SEEK_CUR:
+      base = static_cast<Int64>(s->position);
+      break;
+    case SZ_SEEK_END:
+      base = static_cast<Int64>(s->size);
+      break;
+    default:
+      return 87;
   }
   Int64 target = base + *pos;
   if (target < 0) return 87;
@@ -53,8 +60,10 @@ bool IsDotsAndSpaces(const char16_t* b, const char16_t* e) {
   if (e - b == 1 && *b == u'.') return false;
   int dots = 0;
   for (const char16_t* p = b; p != e; ++p) {
-    if (*p == u'.') ++dots;
-    else if (*p != u' ') return false;
+    if (*p == u'.')
+      ++dots;
+    else if (*p != u' ')
+      return false;
   }
   return dots > 0;
 }
@@ -110,78 +119,78 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
   std::vector<UInt16> name16;
   const size_t root = dest.size() + 1;
 
-  for (UInt32 i = 0; res == SZ_OK && i < db.NumFiles; ++i) {
-    std::u16string name;
-    try {
+  // Out of memory anywhere in the loop (names, the writer's paths) ends it
+  // with kNoMemory; the decoder reports its own allocation failures.
+  try {
+    for (UInt32 i = 0; res == SZ_OK && i < db.NumFiles; ++i) {
       size_t len = SzArEx_GetFileNameUtf16(&db, i, nullptr);
       if (name16.size() < len) name16.resize(len);
       SzArEx_GetFileNameUtf16(&db, i, name16.data());
-      name.assign(name16.begin(), name16.begin() + (len ? len - 1 : 0));
+      std::u16string name(name16.begin(), name16.begin() + (len ? len - 1 : 0));
       full.reserve(root + name.size() + 1);
       full.assign(dest).append(1, u'\\').append(name);
-    } catch (const std::bad_alloc&) {
-      res = kNoMemory;
-      break;
-    }
-    if (!IsSafeEntryName(name)) {
-      out.OnRefusedEntry(name);
-      res = kRefusedEntry;
-      break;
-    }
-    const bool is_dir = SzArEx_IsDir(&db, i);
-    size_t offset = 0, size = 0;
-    // Files without data have no block; asking the decoder for them would
-    // drop the cached solid block.
-    if (!is_dir && db.FileToFolder[i] != 0xFFFFFFFF) {
-      res = SzArEx_Extract(&db, &look.vt, i, &block, &block_buf, &block_size, &offset, &size,
-                           &kHeap, &kHeap);
-      if (res != SZ_OK) break;
-    }
-    for (size_t j = root; j < full.size(); ++j) {
-      if (full[j] != u'/') continue;
-      out.CreateFolder(full.substr(0, j));
-      full[j] = u'\\';
-    }
-    if (is_dir) {
-      out.CreateFolder(full);
-      continue;
-    }
-    uint32_t error = 0;
-    if (!out.CreateOutput(full, &error)) {
-      if (error == 0) {
+      if (!IsSafeEntryName(name)) {
+        out.OnRefusedEntry(name);
+        res = kRefusedEntry;
+        break;
+      }
+      const bool is_dir = SzArEx_IsDir(&db, i);
+      size_t offset = 0, size = 0;
+      // Files without data have no block; asking the decoder for them would
+      // drop the cached solid block.
+      if (!is_dir && db.FileToFolder[i] != 0xFFFFFFFF) {
+        res = SzArEx_Extract(&db, &look.vt, i, &block, &block_buf, &block_size, &offset, &size,
+                             &kHeap, &kHeap);
+        if (res != SZ_OK) break;
+      }
+      for (size_t j = root; j < full.size(); ++j) {
+        if (full[j] != u'/') continue;
+        out.CreateFolder(full.substr(0, j));
+        full[j] = u'\\';
+      }
+      if (is_dir) {
+        out.CreateFolder(full);
+        continue;
+      }
+      uint32_t error = 0;
+      if (!out.CreateOutput(full, &error)) {
+        if (error == 0) {
+          res = kWriteFailed;
+          break;
+        }
+        CreateErrorAction action = out.OnCreateError(full, error);
+        if (action == CreateErrorAction::kSkip) continue;
+        if (action != CreateErrorAction::kRetry || !out.CreateOutput(full, &error)) {
+          res = kWriteFailed;
+          break;
+        }
+      }
+      const uint8_t* data = block_buf ? block_buf + offset : nullptr;
+      bool written = true;
+      for (size_t done = 0; done < size && written;) {
+        size_t piece = size - done < kWritePiece ? size - done : kWritePiece;
+        written = out.Write(data + done, piece);
+        done += piece;
+      }
+      if (!written) {
+        out.Close();
         res = kWriteFailed;
         break;
       }
-      CreateErrorAction action = out.OnCreateError(full, error);
-      if (action == CreateErrorAction::kSkip) continue;
-      if (action != CreateErrorAction::kRetry || !out.CreateOutput(full, &error)) {
+      if (SzBitWithVals_Check(&db.MTime, i)) {
+        const CNtfsFileTime& t = db.MTime.Vals[i];
+        out.SetModifiedTime((uint64_t(t.High) << 32) | t.Low);
+      }
+      if (SzBitWithVals_Check(&db.Attribs, i))
+        out.SetAttributes(full, WindowsAttributes(db.Attribs.Vals[i]));
+      if (!out.Close()) {
         res = kWriteFailed;
         break;
       }
+      out.OnFileDone(full);
     }
-    const uint8_t* data = block_buf ? block_buf + offset : nullptr;
-    bool written = true;
-    for (size_t done = 0; done < size && written;) {
-      size_t piece = size - done < kWritePiece ? size - done : kWritePiece;
-      written = out.Write(data + done, piece);
-      done += piece;
-    }
-    if (!written) {
-      out.Close();
-      res = kWriteFailed;
-      break;
-    }
-    if (SzBitWithVals_Check(&db.MTime, i)) {
-      const CNtfsFileTime& t = db.MTime.Vals[i];
-      out.SetModifiedTime((uint64_t(t.High) << 32) | t.Low);
-    }
-    if (SzBitWithVals_Check(&db.Attribs, i))
-      out.SetAttributes(full, WindowsAttributes(db.Attribs.Vals[i]));
-    if (!out.Close()) {
-      res = kWriteFailed;
-      break;
-    }
-    out.OnFileDone(full);
+  } catch (const std::bad_alloc&) {
+    res = kNoMemory;
   }
 
   ISzAlloc_Free(&kHeap, block_buf);
