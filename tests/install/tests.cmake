@@ -7,3 +7,4 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(install_uninstall ${ZIN_TESTS_DIR}/install/uninstall.sh TIMEOUT 300
                    RESOURCE_LOCK "zelvo;services;hklm;statports")
 endif()
+zin_add_e2e_test(install_switches ${ZIN_TESTS_DIR}/install/switches.sh TIMEOUT 180 RESOURCE_LOCK "zelvo;hklm")
