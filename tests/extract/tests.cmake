@@ -18,6 +18,6 @@ endforeach()
 
 # Benchmark host (tools/bench/extract_bench.py): Lua_UnCompress7z in resource mode.
 add_executable(x7bench ${PROJECT_SOURCE_DIR}/tools/bench/x7bench.cpp)
-target_link_options(x7bench PRIVATE -municode)
+target_link_options(x7bench PRIVATE -municode -s)
 target_link_libraries(x7bench PRIVATE zinengine psapi)
 set_target_properties(x7bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -57,7 +57,7 @@ def main():
         unpacked += sum(os.path.getsize(os.path.join(r, f)) for f in files)
     wine_out = os.path.join(env["WINEPREFIX"], "drive_c", "x7out")
     native_out = os.path.join(work, "native_out")
-    inproc, whole, native, peaks = [], [], [], []
+    inproc, whole, native, peaks, starts = [], [], [], [], []
     try:
         for i in range(a.runs + 1):  # the first pair warms the caches and is not counted
             for d in (wine_out, native_out):
@@ -79,6 +79,7 @@ def main():
             inproc.append(float(fields["seconds"]))
             whole.append(t1 - t0)
             peaks.append(int(fields["peak_working_set"]))
+            starts.append(int(fields["start_working_set"]))
             native.append(t3 - t2)
     finally:
         subprocess.run(["wineserver", "-k"], env=env)
@@ -97,8 +98,12 @@ def main():
     print("ratio Wine/native (pairwise)          : %s   target <= 1.40" % stats(ratios))
     print("MB/s unpacked: Wine %.1f, native %.1f" % (mb / statistics.median(inproc),
                                                       mb / statistics.median(native)))
-    print("peak working set: %s MB (max %.1f MB), limit %.1f MB" % (
-        stats([x / 2**20 for x in peaks]), max(peaks) / 2**20, limit / 2**20))
+    print("peak working set MiB: %s   limit %.1f" % (stats([x / 2**20 for x in peaks]),
+                                                     limit / 2**20))
+    print("  of which before the call (engine, Wine):  %s" % stats([x / 2**20 for x in starts]))
+    print("  growth during the call:                   %s   (archive x2 + block = %.1f)" % (
+        stats([(p - s) / 2**20 for p, s in zip(peaks, starts)]),
+        (2 * os.path.getsize(arc) + block) / 2**20))
 
 
 if __name__ == "__main__":

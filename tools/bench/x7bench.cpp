@@ -2,8 +2,9 @@
 //   x7bench.exe embed ARCHIVE.7z OUT.exe   copy of this program carrying ARCHIVE
 //                                          as "_7Z" "APP.7Z" (bytes 0 and 1 exchanged)
 //   x7bench.exe run DEST                   Lua_UnCompress7z("APP.7Z", DEST) in a fresh
-//                                          engine; prints result, seconds and peak
-//                                          working set
+//                                          engine; prints result, seconds, peak
+//                                          working set and the working set before
+//                                          the call
 #include <windows.h>
 #include <psapi.h>
 
@@ -39,6 +40,8 @@ int Embed(const wchar_t* archive, const wchar_t* out) {
 int Run(const wchar_t* dest) {
   ZINScriptEngine& e = ZINScriptEngine::Instance();
   std::string src = "bench_ok = Lua_UnCompress7z('APP.7Z', [[" + zin::WideToUtf8(dest) + "]])";
+  PROCESS_MEMORY_COUNTERS before = {sizeof before};
+  GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
   LARGE_INTEGER f, t0, t1;
   QueryPerformanceFrequency(&f);
   QueryPerformanceCounter(&t0);
@@ -47,9 +50,10 @@ int Run(const wchar_t* dest) {
   bool ok = ran && e.GetGlobalBool("bench_ok");
   PROCESS_MEMORY_COUNTERS pmc = {sizeof pmc};
   GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-  printf("ok=%d seconds=%.4f peak_working_set=%lu\n", ok ? 1 : 0,
+  printf("ok=%d seconds=%.4f peak_working_set=%lu start_working_set=%lu\n", ok ? 1 : 0,
          double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart),
-         static_cast<unsigned long>(pmc.PeakWorkingSetSize));
+         static_cast<unsigned long>(pmc.PeakWorkingSetSize),
+         static_cast<unsigned long>(before.WorkingSetSize));
   return ok ? 0 : 1;
 }
 

@@ -12,7 +12,7 @@ namespace zin {
 namespace sevenz {
 namespace {
 
-constexpr size_t kLookBufferSize = size_t(1) << 18;
+constexpr size_t kLookBufferSize = size_t(1) << 16;
 // The Windows attribute word of POSIX archives: flag 0x8000, mode above.
 constexpr uint32_t kPosixExtension = 0x8000;
 
