@@ -53,10 +53,29 @@ zelvo_shellext64(IShellExtZelvo64.dll "{8F2D4A61-3B7C-4E19-A5D2-6C0E9B4F7A52}" Z
 zelvo_shellext64(shell/ZelvoShell.dll "{A3E5C7B9-1D2F-4A6B-8C0E-4F6A8B2C9D73}" ZelvoShell "..\\\\Zelvo.exe")
 add_custom_target(zelvo_shellext64 DEPENDS ${ZELVO_SHELLEXT64})
 
-# The product's certificate, made once per build folder (no private key is kept).
+# The product's certificate (DER; its throwaway key is never kept). Made once
+# per machine in the dependency cache, so that every build folder ships the same
+# file and builds stay byte-identical; ZELVO_CERT_FILE names one of your own.
+set(ZELVO_CERT_FILE "" CACHE FILEPATH "certificate shipped as http.cer (empty: made once in the cache folder)")
+if(ZELVO_CERT_FILE)
+  set(_cert_src ${ZELVO_CERT_FILE})
+else()
+  set(_cert_src ${ZIN_CACHE}/product/http.cer)
+  file(MAKE_DIRECTORY ${ZIN_CACHE}/product)
+  file(LOCK ${ZIN_CACHE}/product/http.cer.lock)
+  if(NOT EXISTS ${_cert_src})
+    execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/tools/mkcert.sh ${_cert_src}.tmp RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "tools/mkcert.sh failed (${_rc}): is openssl installed?")
+    endif()
+    file(RENAME ${_cert_src}.tmp ${_cert_src})
+  endif()
+  file(LOCK ${ZIN_CACHE}/product/http.cer.lock RELEASE)
+endif()
 set(ZELVO_CERT ${ZELVO_BIN}/http.cer)
 add_custom_command(OUTPUT ${ZELVO_CERT}
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tools/mkcert.sh ${ZELVO_CERT}
+  COMMAND ${CMAKE_COMMAND} -E copy ${_cert_src} ${ZELVO_CERT}
+  DEPENDS ${_cert_src}
   COMMENT "product certificate")
 
 # The payload folder: every file of the product, with fixed times.

@@ -72,67 +72,89 @@ std::wstring QuotedSelf() {
   return L"\"" + std::wstring(p, n) + L"\"";
 }
 
+bool Expired(DWORD end) { return static_cast<LONG>(GetTickCount() - end) > 0; }
+
 bool WaitForState(SC_HANDLE svc, DWORD want, DWORD ms) {
   DWORD end = GetTickCount() + ms;
   SERVICE_STATUS st;
   while (QueryServiceStatus(svc, &st)) {
     if (st.dwCurrentState == want) return true;
-    if (static_cast<LONG>(GetTickCount() - end) > 0) return false;
-    Sleep(200);
+    if (Expired(end)) return false;
+    Sleep(100);
   }
   return false;
 }
 
-// Waits until no service of our name exists (one that is stopping or marked
-// for deletion goes away once its last handle closes).
-bool WaitUntilGone(SC_HANDLE scm, DWORD ms) {
-  DWORD end = GetTickCount() + ms;
-  for (;;) {
-    SC_HANDLE h = OpenServiceW(scm, kServiceName, SERVICE_QUERY_STATUS);
-    if (!h) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
-    CloseServiceHandle(h);
-    if (static_cast<LONG>(GetTickCount() - end) > 0) return false;
-    Sleep(200);
-  }
+// Asks a service that is not stopped to stop and waits a bounded time for it.
+bool StopAndWait(SC_HANDLE svc, DWORD ms) {
+  SERVICE_STATUS st;
+  if (!QueryServiceStatus(svc, &st)) return false;
+  if (st.dwCurrentState == SERVICE_STOPPED) return true;
+  if (st.dwCurrentState != SERVICE_STOP_PENDING) ControlService(svc, SERVICE_CONTROL_STOP, &st);
+  return WaitForState(svc, SERVICE_STOPPED, ms);
 }
 
+bool StartAndWait(SC_HANDLE svc) {
+  if (!StartServiceW(svc, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return false;
+  return WaitForState(svc, SERVICE_RUNNING, kStartWaitMs);
+}
+
+void SetDescription(SC_HANDLE svc) {
+  SERVICE_DESCRIPTIONW desc = {const_cast<wchar_t*>(L"Zelvo 看图的后台服务。")};
+  ChangeServiceConfig2W(svc, SERVICE_CONFIG_DESCRIPTION, &desc);
+}
+
+// Exit codes: 0 installed and running; 2 no service manager; 3 an existing
+// service cannot be updated; 4 an old service did not go away in time; 5 the
+// service cannot be created; 6 it does not start.
 int Install() {
   Sc scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!scm.h) return 2;
   std::wstring bin = QuotedSelf();
-  {
-    Sc existing(OpenServiceW(scm.h, kServiceName, SERVICE_ALL_ACCESS));
-    if (existing.h) {
-      // Already installed: update it, unless it is on its way out.
-      if (ChangeServiceConfigW(existing.h, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
-                               bin.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, kDisplayName)) {
-        SERVICE_STATUS st;
-        if (QueryServiceStatus(existing.h, &st) && st.dwCurrentState == SERVICE_STOP_PENDING)
-          WaitForState(existing.h, SERVICE_STOPPED, kGoneWaitMs);
-        if (!StartServiceW(existing.h, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 3;
-        return WaitForState(existing.h, SERVICE_RUNNING, kStartWaitMs) ? 0 : 4;
+  // A service of our name may be stopping or marked for deletion (the installer
+  // asks for both without waiting): stop it if need be, let go of it and wait,
+  // within a bound, until the service manager has removed it.
+  DWORD end = GetTickCount() + kGoneWaitMs;
+  for (;;) {
+    {
+      Sc existing(OpenServiceW(scm.h, kServiceName, SERVICE_ALL_ACCESS));
+      if (existing.h) {
+        if (ChangeServiceConfigW(existing.h, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                 bin.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, kDisplayName)) {
+          // Already installed: updated; restart it so that this program runs.
+          SetDescription(existing.h);
+          if (!StopAndWait(existing.h, kGoneWaitMs)) return 3;
+          return StartAndWait(existing.h) ? 0 : 6;
+        }
+        if (GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) return 3;
+        StopAndWait(existing.h, 0);
+      } else if (GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) {
+        Sc svc(CreateServiceW(scm.h, kServiceName, kDisplayName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                              SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, bin.c_str(), nullptr, nullptr, nullptr,
+                              nullptr, nullptr));
+        if (svc.h) {
+          SetDescription(svc.h);
+          return StartAndWait(svc.h) ? 0 : 6;
+        }
+        DWORD e = GetLastError();
+        if (e != ERROR_SERVICE_MARKED_FOR_DELETE && e != ERROR_SERVICE_EXISTS) return 5;
+      } else {
+        return 3;
       }
-      if (GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) return 5;
     }
+    if (Expired(end)) return 4;
+    Sleep(100);
   }
-  if (!WaitUntilGone(scm.h, kGoneWaitMs)) return 6;
-  Sc svc(CreateServiceW(scm.h, kServiceName, kDisplayName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                        SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, bin.c_str(), nullptr, nullptr, nullptr, nullptr,
-                        nullptr));
-  if (!svc.h) return 7;
-  SERVICE_DESCRIPTIONW desc = {const_cast<wchar_t*>(L"Zelvo 看图的后台服务。")};
-  ChangeServiceConfig2W(svc.h, SERVICE_CONFIG_DESCRIPTION, &desc);
-  if (!StartServiceW(svc.h, 0, nullptr) && GetLastError() != ERROR_SERVICE_ALREADY_RUNNING) return 8;
-  return WaitForState(svc.h, SERVICE_RUNNING, kStartWaitMs) ? 0 : 9;
 }
 
+// Exit codes: 0 removed (or not installed); 2 no service manager; 3 it cannot
+// be opened; 4 it cannot be deleted.
 int Uninstall() {
   Sc scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
   if (!scm.h) return 2;
   Sc svc(OpenServiceW(scm.h, kServiceName, SERVICE_ALL_ACCESS));
   if (!svc.h) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : 3;
-  SERVICE_STATUS st;
-  if (ControlService(svc.h, SERVICE_CONTROL_STOP, &st)) WaitForState(svc.h, SERVICE_STOPPED, kGoneWaitMs);
+  StopAndWait(svc.h, kGoneWaitMs);
   if (!DeleteService(svc.h) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) return 4;
   return 0;
 }
