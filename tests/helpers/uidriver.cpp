@@ -90,7 +90,9 @@ int wmain(int argc, wchar_t** argv) {
     HWND box = nullptr;
     if (!WaitFor(o.timeout, [&] { return (box = FindWindowW(L"#32770", o.a.c_str())) != nullptr; }))
       return 1;
-    Sleep(100);  // let the box finish building its controls
+    // A box shows once its controls and texts are set up.
+    WaitFor(o.timeout, [&] { return IsWindowVisible(box) != FALSE; });
+    Sleep(100);
     HWND text = GetDlgItem(box, 0xFFFF);
     WriteUtf8(o.out, text ? WindowText(text) : L"");
     if (!o.press.empty()) {

@@ -20,7 +20,7 @@ for c in "${cases[@]}"; do
   name="${f[0]}" title="${f[1]}" press="${f[2]}" text="${f[3]}" want="${f[4]}"
   "${WR[@]}" "$TB/uidriver.exe" box "$title" --press "$press" --out "$DS\\$name.txt" --timeout 20 &
   upid=$!
-  got="$("${WR[@]}" "$TB/luahost.exe" "$DS\\msgbox.lua" "${f[@]:5}" | tr -d '\r')"
+  got="$(timeout 40 "${WR[@]}" "$TB/luahost.exe" "$DS\\msgbox.lua" "${f[@]:5}" | tr -d '\r')"
   wait "$upid"
   check_eq "$?" 0 "$name: box found and answered"
   check_eq "$got" "$want" "$name: result"

@@ -62,6 +62,9 @@ void ProcessToolHelp::ForEachProcess(const std::function<bool(const PROCESSENTRY
 
 DWORD ProcessToolHelp::FindProcessByName(const std::wstring& name) {
   DWORD found = kNoProcess;
+  // No program has an empty name; a snapshot entry of a process that is just
+  // starting may, and must never be taken for a missing name argument.
+  if (name.empty()) return found;
   ForEachProcess([&](const PROCESSENTRY32W& pe) {
     if (::lstrcmpiW(pe.szExeFile, name.c_str()) != 0) return true;
     found = pe.th32ProcessID;

@@ -261,7 +261,7 @@ int Lua_GetProcessId(lua_State* L) {
   const std::wstring name = lua_gettop(L) > 0 ? TextArg(L, -1) : std::wstring();
   ProcessToolHelp tool;
   int count = 0;
-  tool.ForEachProcess([&](const PROCESSENTRY32W& pe) {
+  if (!name.empty()) tool.ForEachProcess([&](const PROCESSENTRY32W& pe) {
     if (::lstrcmpiW(pe.szExeFile, name.c_str()) != 0) return true;
     if (!lua_checkstack(L, 1)) return false;
     lua_pushnumber(L, static_cast<lua_Number>(pe.th32ProcessID));
