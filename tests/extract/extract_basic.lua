@@ -143,4 +143,22 @@ T.case("callbacks: onFileDone once per file with its full path", function()
   T.eq(called, false, "third not taken")
 end)
 
+T.case("callback references are given back on every path", function()
+  local function held()
+    local n = 0
+    for _, v in pairs(debug.getregistry()) do if type(v) == "function" then n = n + 1 end end
+    return n
+  end
+  local d = fresh("x7refs")
+  local before = held()
+  local f, g = function() end, function() return 1 end
+  Lua_UnCompress7z("APP.7Z", d .. "\\missing", false, f, g)  -- missing destination
+  Lua_UnCompress7z("NOSUCH", d, false, f, g)                 -- missing resource
+  Lua_UnCompress7z(FX .. "nosuch.7z", d, true, f, g)         -- missing file
+  Lua_UnCompress7z(FX .. "damaged.7z", d, true, f, g)        -- decoder error
+  Lua_UnCompress7z("APP.7Z", d, false, f, g)                 -- success
+  Lua_UnCompress7z("APP.7Z", d, false, f)                    -- four arguments
+  T.eq(held(), before, "functions held in the registry")
+end)
+
 return T.done()
