@@ -86,6 +86,11 @@ T.case("through explorer", function()
   p = copy("zte_exp2.exe")
   T.eq(Lua_ExplorerExec(p, ""), true, "Lua_ExplorerExec")
   T.ok(marked("zte_exp2.exe"), "program started by explorer")
+  -- The launch line goes through the ANSI code page (936 here). exec.sh made
+  -- the file (Lua's io.open takes ANSI names).
+  p = S .. "\\zte_探索.exe"
+  T.eq(Lua_ExplorerExec(p, ""), true, "Chinese program name")
+  T.ok(marked("zte_探索.exe"), "program with a Chinese name started by explorer")
 end)
 
 T.case("ShellExec: hidden, no wait, system programs from the system folder", function()

@@ -10,6 +10,7 @@ cp "$ZIN_SOURCE/tests/process/exec.lua" "$TB/lua/testlib.lua" "$S/"
 cp "$TB/luahost.exe" "$S/zt_exec_host.exe"
 cp "$TB/dummy.exe" "$S/explorer.exe"
 cp "$TB/dummy.exe" "$S/cmd.exe"
+cp "$TB/dummy.exe" "$S/zte_探索.exe"
 
 scheme="zintest$$"
 # The 32-bit shell reads URL handlers from HKLM's classes only (Wine merges no
@@ -32,7 +33,9 @@ check_contains "$S/dbg.txt" "xm Fun:Lua_Exec, Description:$(cat "$S/expected_mis
   "record with the expanded path"
 n="$(grep -cF "xm Fun:Lua_Exec, Description:$DS\\missing.exe it's not exists!" "$S/dbg.txt")"
 check_eq "$n" 3 "one record per failing verb (open, startpin, none), none for the unpin verbs"
-# The planted programs never ran.
+# The planted programs never ran. (Under Wine a bare WinExec of explorer.exe
+# does pick the planted one beside the program; ShellExecuteEx of a bare
+# cmd.exe does not, so that check only guards.)
 check_not_contains "$S/marks.txt" 'explorer.exe "' "planted explorer.exe started"
 check_not_contains "$S/marks.txt" "zt-cmd-ran" "planted cmd.exe started"
 finish
