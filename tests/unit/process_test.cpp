@@ -26,6 +26,9 @@ std::wstring DeviceOf(const wchar_t* drive) {
 TEST(ProcessToolHelp, DevicePathToDosPath) {
   const std::wstring c = DeviceOf(L"C:");
   ASSERT_FALSE(c.empty());
+  std::wstring upper = c;
+  for (wchar_t& ch : upper) ch = static_cast<wchar_t>(towupper(ch));
+  ASSERT_NE(upper, c);
   struct Case {
     std::wstring in, want;
   } cases[] = {
@@ -38,8 +41,8 @@ TEST(ProcessToolHelp, DevicePathToDosPath) {
       // Fewer than three backslashes: the empty prefix, nothing changes.
       {L"\\Device\\HarddiskVolume1", L"\\Device\\HarddiskVolume1"},
       {L"", L""},
-      // The prefix compares case-sensitively.
-      {L"\\DEVICE\\HARDDISKVOLUMEX\\f", L"\\f"},
+      // The prefix compares case-sensitively: C:'s device in capitals is no drive.
+      {upper + L"\\f", L"\\f"},
   };
   ProcessToolHelp tool;
   for (const Case& k : cases) {
