@@ -6,7 +6,7 @@ source "$ZIN_SOURCE/tests/e2e/lib.sh"
 S="$(scratch stats_module_qmstat)"
 SRV="$ZIN_SOURCE/tests/stats/statserver.py"
 
-python3 "$SRV" serve "$S" 60 8700 &
+python3 "$SRV" serve "$S" 60 8700 > "$S/server.log" 2>&1 &
 SRV_PID=$!
 trap 'touch "$S/stop"; wait "$SRV_PID" 2>/dev/null' EXIT
 for _ in $(seq 100); do [[ -s $S/ports ]] && break; sleep 0.1; done

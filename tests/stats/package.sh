@@ -6,9 +6,10 @@ want="$(sha256sum "$TB/statdouble.dll" | cut -d' ' -f1)"
 check_eq "$(grep -c -a -- "$want" "$TB/stats/fx_stathash_file.exe")" 1 "hash of the built library"
 check_eq "$(grep -c -a -- ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad \
            "$TB/stats/fx_stathash_text.exe")" 1 "hash given as text (lower case)"
-# The resource is named STATLIBSHA256 (UTF-16 in the resource directory).
-check_eq "$(grep -c -a -P 'S\x00T\x00A\x00T\x00L\x00I\x00B\x00S\x00H\x00A\x002\x005\x006' \
-           "$TB/stats/fx_stathash_file.exe")" 1 "resource name"
+# The resource is named STATLIBSHA256: a counted UTF-16 name in the resource
+# directory (the module's own text of the name has no count before it).
+grep -q -a -P '\x0d\x00S\x00T\x00A\x00T\x00L\x00I\x00B\x00S\x00H\x00A\x002\x005\x006' \
+  "$TB/stats/fx_stathash_file.exe" || fail "no STATLIBSHA256 resource"
 # The product's installer records the product's own library.
 if [[ -f $ZIN_BUILD/ZelvoSetup.exe ]]; then
   q="$(sha256sum "$ZIN_BUILD/product/bin/qmstat.dll" | cut -d' ' -f1)"

@@ -8,7 +8,7 @@ S="$(scratch stats_qmstat)"
 BIN="$ZIN_BUILD/product/bin"
 SRV="$ZIN_SOURCE/tests/stats/statserver.py"
 
-python3 "$SRV" serve "$S" 120 &
+python3 "$SRV" serve "$S" 120 > "$S/server.log" 2>&1 &
 SRV_PID=$!
 trap 'touch "$S/stop"; wait "$SRV_PID" 2>/dev/null' EXIT
 for _ in $(seq 100); do [[ -s $S/ports ]] && break; sleep 0.1; done
