@@ -249,6 +249,8 @@ class CContainerUI : public CControlUI {
   CControlUI* FindControlAt(POINT pt) override;
   void ForEach(const std::function<void(CControlUI*)>& fn) override;
   RECT GetInset() const;  // scaled unless DPIInset is false
+  // Accessibility: a container's value is its background image string.
+  std::wstring GetAccValue() const override { return m_sBkImage; }
 
  protected:
   virtual LayoutKind GetLayoutKind() const { return LayoutKind::kStack; }

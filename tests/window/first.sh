@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The first page: title, placeholder, licence box, path checks, the free-space
+# stop, the globals written at the install click, Alt+F4 before installing.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+source "$ZIN_SOURCE/tests/window/wlib.sh"
+S="$(scratch window_first)"
+export ZIN_WX_OUT="$(dos "$S/ev")"
+export ZIN_WX_PATH="$(dos "$S/inst")\\Zelvo"
+
+# --- run 1: a need no disk has (2^60 bytes) -------------------------------------
+ZIN_WX_NEED=1152921504606846976 start_installer "$S/rc1"
+check_eq "$(UI text CDlgInstall | tr -d "\r")" "Zelvo 测试安装" "window title"
+check_eq "$(field EditInstallPath 5)" "$ZIN_WX_PATH" "placeholder replaced by global_install_path"
+visible HorizCaptionBtn || fail "caption row hidden on the first page"
+visible LabelTavrin && fail "LabelTavrin visible"
+has_state CheckLicence 0x10 || fail "licence box starts ticked"
+
+click CheckLicence
+wait_for 5 has_state BtnInstall 0x1 || fail "unticking the licence box leaves BtnInstall enabled"
+has_state CheckLicence 0x10 && fail "licence box still ticked"
+click CheckLicence
+wait_for 5 eval '! has_state BtnInstall 0x1' || fail "ticking the licence box leaves BtnInstall disabled"
+
+n=0
+for bad in 'relative\Zelvo' '\\server\share\Zelvo' 'Q:\Zelvo' ''; do
+  n=$((n + 1))
+  WT settext CDlgInstall EditInstallPath "$bad" || fail "settext $bad"
+  click BtnInstall
+  box "错误" "$S/box$n" OK
+  check_eq "$(cat "$S/box$n" 2>/dev/null)" "安装路径非法，请重新修改！" "path '$bad'"
+done
+
+# A missing folder is created even though the free-space check then stops.
+new="$(dos "$S/new")\\deep\\Zelvo"
+WT settext CDlgInstall EditInstallPath "$new"
+click BtnInstall
+box "提示" "$S/space" OK
+check_eq "$(cat "$S/space" 2>/dev/null)" "磁盘剩余可用空间不足,安装程序需要1099511627776.00MB的空间来完成安装！" "free-space message"
+[[ -d $S/new/deep/Zelvo ]] || fail "missing folder not created by the install click"
+# A drive root passes the path check (the free-space box follows).
+WT settext CDlgInstall EditInstallPath 'D:\'
+click BtnInstall
+box "提示" "$S/space2" OK
+check_contains "$S/space2" "磁盘剩余可用空间不足" "drive root reaches the free-space check"
+visible VertInitView || fail "a stopped click left the first page"
+grep -q BeforeInstall "$S/ev" && fail "BeforeInstall fired after a stopped click"
+
+# Escape does not close; the system menu's close does (nothing is installing).
+WT key CDlgInstall 27
+sleep 0.5
+UI wait CDlgInstall --timeout 1 || fail "Escape closed the window"
+WT syscmd CDlgInstall 61536
+wait_gone 20
+check_eq "$(tr -d '\r\n' < "$S/rc1" 2>/dev/null)" "0" "exit code after closing"
+
+# --- run 2: the globals at the install click, with a drive root --------------
+rm -f "$S/ev"
+export ZIN_WX_STOP=BeforeInstall
+start_installer "$S/rc2"
+WT settext CDlgInstall EditInstallPath 'C:\'
+click StartMenuShortcutChk
+wait_for 5 eval '! has_state StartMenuShortcutChk 0x10' || fail "StartMenuShortcutChk not unticked"
+click BtnInstall
+wait_gone 30
+check_contains "$S/ev" 'InstallPath=C:\' "drive root keeps its backslash"
+check_not_contains "$S/ev" 'InstallPath=C:\\' "one backslash only"
+check_contains "$S/ev" "LicenceChk=true" "LicenceChk"
+check_contains "$S/ev" "ShouldStartWithWindowsChk=true" "ShouldStartWithWindowsChk"
+check_contains "$S/ev" "StartMenuShortcutChk=false" "StartMenuShortcutChk"
+
+# --- run 3: a trailing backslash is removed ----------------------------------------
+rm -f "$S/ev"
+start_installer "$S/rc3"
+WT settext CDlgInstall EditInstallPath "$(dos "$S/inst3")\\Zelvo\\"
+click BtnInstall
+wait_gone 30
+check_contains "$S/ev" "InstallPath=$(dos "$S/inst3")\\Zelvo" "path"
+check_not_contains "$S/ev" "InstallPath=$(dos "$S/inst3")\\Zelvo\\" "trailing backslash removed"
+finish

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The install run with a slow OnInstall (id 163): progress label values, the
+# background rotation, the caption row, Alt+F4 refused while the worker runs,
+# the progress global skipped while the event holds the lock, completion with
+# 3014 once, then BtnStart through the desktop shell and AfterComplete.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+source "$ZIN_SOURCE/tests/window/wlib.sh"
+S="$(scratch window_run)"
+export ZIN_WX_OUT="$(dos "$S/ev")"
+export ZIN_WX_PATH="$(dos "$S/inst")\\Zelvo"
+export ZIN_WX_HOLD="$(dos "$S/hold")"
+export ZIN_DUMMY_MARK="$(dos "$S/mark")"
+start_listener "$S/listen"
+start_installer "$S/rc" "/InstallListenWnd" "$LISTENER_HWND"
+WT watch CDlgInstall LabelInstallValue "$(dos "$S/labels")" 60 &
+w1=$!
+WT watch CDlgInstall VertInstallView "$(dos "$S/bk")" 60 &
+w2=$!
+sleep 0.5
+click BtnInstall
+wait_for 10 visible VertInstallView || fail "progress page not shown"
+visible HorizCaptionBtn && fail "caption row visible while installing"
+# Both ways of closing are refused while the worker runs.
+WT key CDlgInstall 115 --sys
+WT syscmd CDlgInstall 61536
+wait_for 40 grep -q '98％' "$S/labels" || fail "label never reached 98"
+sleep 1.5
+UI wait CDlgInstall --timeout 1 || fail "Alt+F4 or the system menu closed the window during the run"
+check_eq "$(tail -1 "$S/labels" | cut -f1)" "安装中...  (98％)" "label held at 98"
+check_eq "$(field ProgressInstall 5)" "98" "bar held at 98"
+[[ -s $S/listen ]] && fail "3014 before the worker finished"
+touch "$S/hold"
+wait_for 10 visible VertCompleteView || fail "completion page not shown"
+check_eq "$(grep -c . "$S/listen")" "1" "one message to the listener when the page shows"
+check_eq "$(cat "$S/listen" | tr -d '\r')" "3014 0 0" "listener message"
+visible HorizCaptionBtn || fail "caption row hidden on the completion page"
+sleep 0.5
+kill "$w1" "$w2" 2>/dev/null; wait "$w1" "$w2" 2>/dev/null
+
+# Label values: the layout's text, then 2, 4, ..., 98, then 100.
+want="正在准备安装..."
+for ((v = 2; v <= 98; v += 2)); do want+=" $v"; done
+want+=" 100"
+got="$(cut -f1 "$S/labels" | sed -E 's/^安装中\.\.\.  \(([0-9]+)％\)$/\1/' | tr '\n' ' ' | sed 's/ $//')"
+check_eq "$got" "$want" "progress label sequence"
+bk="$(cut -f2 "$S/bk" | head -4 | tr '\n' ' ' | sed 's/ $//')"
+check_eq "$bk" "Image/InstallBk0.png Image/InstallBk1.png Image/InstallBk2.png Image/InstallBk0.png" "background rotation for 163"
+
+click BtnStart
+wait_gone 20
+stop_listener
+check_eq "$(grep -c . "$S/listen")" "1" "3014 exactly once"
+check_eq "$(tr -d '\r\n' < "$S/rc")" "0" "exit code"
+check_eq "$(grep -E '^(BeforeInit|BeforeInstall|OnInstall|BeforeComplete|AfterComplete)$' "$S/ev" | tr '\n' ' ')" \
+  "BeforeInit BeforeInstall OnInstall BeforeComplete AfterComplete " "event order"
+check_contains "$S/ev" "pos0=nil" "no progress global before the worker"
+check_contains "$S/ev" "pos1=nil" "progress global not written while OnInstall holds the lock"
+check_contains "$S/ev" "pos2=100" "progress global after completion"
+check_contains "$S/ev" "elapse=0" "elapse of a tiny payload"
+wait_for 15 test -s "$S/mark" || fail "main program not started by BtnStart"
+check_contains "$S/mark" 'Zelvo.exe' "the installed main program ran"
+finish

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Screenshots of the three pages at 100 % and 150 % under Xvfb, in a prefix of
+# this test's own (Wine's DPI is the LogPixels value of the desktop settings).
+# Written to the build folder as window-<page>-<scale>.png.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+export WINEPREFIX="$ZIN_BUILD/wine/window-dpi"
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  bash "$ZIN_SOURCE/tests/wine/mkprefix.sh" "$ZIN_BUILD" x11 window-dpi >/dev/null || { fail "prefix"; finish; }
+fi
+source "$ZIN_SOURCE/tests/window/wlib.sh"
+S="$(scratch window_shots)"
+export ZIN_WX_OUT="$(dos "$S/ev")"
+shot() { /usr/bin/import -window root "$ZIN_BUILD/window-$1.png" 2>/dev/null || fail "screenshot $1"; }
+for dpi in 96 144; do
+  scale=$((dpi * 100 / 96))
+  wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+  wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+  export ZIN_WX_PATH="$(dos "$S/inst$dpi")\\Zelvo"
+  export ZIN_WX_HOLD="$(dos "$S/hold$dpi")"
+  start_installer "$S/rc$dpi"
+  size="$(field VertInitView 6 | cut -d, -f3,4)"
+  check_eq "$size" "$((600 * scale / 100)),$((460 * scale / 100))" "page size at $scale %"
+  sleep 1.5
+  shot "first-$scale"
+  click BtnInstall
+  wait_for 10 visible VertInstallView || fail "progress page at $scale %"
+  wait_for 20 grep -q . "$S/ev" || true
+  sleep 3
+  shot "progress-$scale"
+  touch "$S/hold$dpi"
+  wait_for 15 visible VertCompleteView || fail "completion page at $scale %"
+  sleep 1.5
+  shot "complete-$scale"
+  WT syscmd CDlgInstall 61536
+  wait_gone 20
+done
+wineserver -k 2>/dev/null
+finish

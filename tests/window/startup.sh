@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Windowed start-up failures: no skin package (no window, exit 0) and a skin
+# package without the layout (the toolkit's box, exit 1).
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+source "$ZIN_SOURCE/tests/window/wlib.sh"
+S="$(scratch window_startup)"
+export ZIN_WX_OUT="$(dos "$S/ev")"
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc1")" "$(dos "$TB/window/fx_win_noskin.exe")"
+check_eq "$(tr -d '\r\n' < "$S/rc1")" "0" "no skin: exit code"
+check_eq "$(tr -d '\r' < "$S/ev" | tr '\n' ' ')" "BeforeInit " "no skin: only BeforeInit"
+
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc2")" "$(dos "$TB/window/fx_win_badskin.exe")" &
+p=$!
+box "Duilib" "$S/box" OK
+wait "$p"
+check_eq "$(cat "$S/box" 2>/dev/null)" "加载资源文件失败：Layout/Layout.xml" "layout box text"
+check_eq "$(tr -d '\r\n' < "$S/rc2")" "1" "layout failure: exit code"
+finish

@@ -1,0 +1,25 @@
+# The installer window: first page checks, the install run with its progress,
+# completion, windowed start-up failures, screenshots at two scales.
+set(WINDOW_DIR ${ZIN_TESTS_DIR}/window)
+set(WINDOW_OUT ${ZIN_TEST_BIN}/window)
+
+zin_test_helper(wintool ${WINDOW_DIR}/wintool.cpp)
+target_link_libraries(wintool PRIVATE ole32 oleaut32 uuid)
+zin_delay_import(wintool oleacc.dll)
+
+set(_wx CONFIG ${WINDOW_DIR}/fx_wconfig.lua INSTALL_SCRIPT ${WINDOW_DIR}/fx_window.lua
+        PAYLOAD_DIR ${ZIN_TESTS_DIR}/spine/payload OUTPUT_DIR ${WINDOW_OUT})
+zin_add_installer(fx_win ${_wx} SKIN_ZIP ${ZIN_SKIN_ZIP} ICON ${ZIN_SKIN_ICON} DEPENDS skin_package)
+# No skin package: the windowed run ends without a window.
+zin_add_installer(fx_win_noskin ${_wx})
+# A skin package without the layout: the toolkit's box and exit code 1.
+set(_bad ${CMAKE_BINARY_DIR}/gen/window/badskin)
+file(WRITE ${_bad}/font.xml "<Window></Window>\n")
+file(ARCHIVE_CREATE OUTPUT ${_bad}.zip PATHS ${_bad}/font.xml FORMAT zip)
+zin_add_installer(fx_win_badskin ${_wx} SKIN_ZIP ${_bad}.zip)
+
+foreach(t first run complete startup)
+  zin_add_e2e_test(window_${t} ${WINDOW_DIR}/${t}.sh RESOURCE_LOCK installer_mutex TIMEOUT 150)
+endforeach()
+zin_add_e2e_test(window_shots ${WINDOW_DIR}/shots.sh PREFIX x11 RESOURCE_LOCK installer_mutex TIMEOUT 240)
+zin_add_e2e_test(window_chooser ${WINDOW_DIR}/chooser.sh PREFIX x11 RESOURCE_LOCK installer_mutex TIMEOUT 120)
