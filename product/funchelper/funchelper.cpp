@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <wincrypt.h>
 
@@ -38,6 +39,21 @@ bool CertificateBytes(const std::vector<BYTE>& file, std::vector<BYTE>* der) {
   }
   *der = file;
   return true;
+}
+
+// Records the access list applied to a folder as a debug-output line (SDDL),
+// so that support and tests can see what was asked of the system.
+void RecordAcl(const std::wstring& path, PACL acl) {
+  SECURITY_DESCRIPTOR sd;
+  wchar_t* text = nullptr;
+  if (InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) &&
+      SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE) &&
+      ConvertSecurityDescriptorToStringSecurityDescriptorW(&sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                           nullptr)) {
+    std::wstring line = L"func_helper: access list of " + path + L": " + text;
+    OutputDebugStringW(line.c_str());
+    LocalFree(text);
+  }
 }
 
 }  // namespace
@@ -106,6 +122,7 @@ __declspec(dllexport) BOOL WINAPI AllowAccountPrivilege(const wchar_t* folder) {
   if (r == ERROR_SUCCESS) {
     r = SetNamedSecurityInfoW(const_cast<wchar_t*>(data.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, new_acl, nullptr);
+    if (r == ERROR_SUCCESS) RecordAcl(data, new_acl);
     LocalFree(new_acl);
   }
   LocalFree(sd);

@@ -100,6 +100,7 @@ class ContextMenu : public IShellExtInit, public IContextMenu {
   }
   STDMETHODIMP InvokeCommand(CMINVOKECOMMANDINFO* info) override {
     if (!info || HIWORD(info->lpVerb) != 0 || LOWORD(info->lpVerb) != 0) return E_INVALIDARG;
+    if (!file_[0]) return E_FAIL;  // not initialised with a file
     std::wstring params = L"\"" + std::wstring(file_) + L"\"";
     ShellExecuteW(info->hwnd, L"open", MainProgram().c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
     return S_OK;
@@ -153,13 +154,18 @@ LONG SetString(HKEY root, const std::wstring& key, const wchar_t* name, const st
   return r;
 }
 
+HRESULT Unregister();
+
+// Writes the class and the handler entry; a partial registration is undone.
 HRESULT Register() {
   std::wstring clsid_key = std::wstring(L"CLSID\\") + kClsid;
   if (SetString(HKEY_CLASSES_ROOT, clsid_key, nullptr, kName) ||
       SetString(HKEY_CLASSES_ROOT, clsid_key + L"\\InprocServer32", nullptr, ModulePath()) ||
       SetString(HKEY_CLASSES_ROOT, clsid_key + L"\\InprocServer32", L"ThreadingModel", L"Apartment") ||
-      SetString(HKEY_CLASSES_ROOT, std::wstring(L"*\\shellex\\ContextMenuHandlers\\") + kName, nullptr, kClsid))
+      SetString(HKEY_CLASSES_ROOT, std::wstring(L"*\\shellex\\ContextMenuHandlers\\") + kName, nullptr, kClsid)) {
+    Unregister();
     return SELFREG_E_CLASS;
+  }
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
   return S_OK;
 }

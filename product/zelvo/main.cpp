@@ -1,7 +1,8 @@
 // Zelvo.exe: the demo product's main program.
 //   Zelvo.exe [/menu | /auto] [FILE]
 // Shows how it was started; with HKCU\SOFTWARE\Zelvo "RunToTray" = 1 it starts
-// minimised to the notification area.
+// minimised to the notification area (a click on the icon shows the window, its
+// right-click menu also ends the program).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -13,9 +14,13 @@ constexpr wchar_t kClass[] = L"ZelvoMainWindow";
 constexpr wchar_t kTitle[] = L"Zelvo 看图";
 constexpr UINT kTrayMessage = WM_APP + 1;
 constexpr int kStartSync = 100;
+constexpr int kTrayShow = 200;
+constexpr int kTrayExit = 201;
 
 std::wstring g_started;
 HWND g_label = nullptr;
+UINT g_taskbar_created = 0;
+bool g_in_tray = false;
 
 bool RunToTray() {
   DWORD v = 0, size = sizeof v;
@@ -30,7 +35,7 @@ std::wstring ProgramFolder() {
   return s.substr(0, s.find_last_of(L'\\'));
 }
 
-void AddTrayIcon(HWND w) {
+bool AddTrayIcon(HWND w) {
   NOTIFYICONDATAW nid = {};
   nid.cbSize = sizeof nid;
   nid.hWnd = w;
@@ -39,10 +44,12 @@ void AddTrayIcon(HWND w) {
   nid.uCallbackMessage = kTrayMessage;
   nid.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   lstrcpynW(nid.szTip, kTitle, ARRAYSIZE(nid.szTip));
-  Shell_NotifyIconW(NIM_ADD, &nid);
+  return Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
 }
 
 void RemoveTrayIcon(HWND w) {
+  if (!g_in_tray) return;
+  g_in_tray = false;
   NOTIFYICONDATAW nid = {};
   nid.cbSize = sizeof nid;
   nid.hWnd = w;
@@ -50,7 +57,34 @@ void RemoveTrayIcon(HWND w) {
   Shell_NotifyIconW(NIM_DELETE, &nid);
 }
 
+void ShowFromTray(HWND w) {
+  ShowWindow(w, SW_SHOW);
+  if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
+  SetForegroundWindow(w);
+}
+
+void TrayMenu(HWND w) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  AppendMenuW(menu, MF_STRING, kTrayShow, L"打开 Zelvo 看图");
+  AppendMenuW(menu, MF_STRING, kTrayExit, L"退出");
+  POINT pt;
+  GetCursorPos(&pt);
+  SetForegroundWindow(w);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, pt.x, pt.y, 0, w, nullptr);
+  PostMessageW(w, WM_NULL, 0, 0);
+  DestroyMenu(menu);
+}
+
 LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == g_taskbar_created && g_taskbar_created != 0) {
+    // The shell was restarted: put the icon back.
+    if (g_in_tray) {
+      g_in_tray = false;
+      g_in_tray = AddTrayIcon(w);
+    }
+    return 0;
+  }
   switch (m) {
     case WM_CREATE: {
       g_label = CreateWindowExW(0, L"STATIC", g_started.c_str(), WS_CHILD | WS_VISIBLE, 16, 16, 360, 40, w,
@@ -63,13 +97,15 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == kStartSync) {
         std::wstring sync = ProgramFolder() + L"\\ZelvoSync.exe";
         ShellExecuteW(w, L"open", sync.c_str(), nullptr, ProgramFolder().c_str(), SW_SHOWNORMAL);
+      } else if (LOWORD(wp) == kTrayShow) {
+        ShowFromTray(w);
+      } else if (LOWORD(wp) == kTrayExit) {
+        DestroyWindow(w);
       }
       return 0;
     case kTrayMessage:
-      if (lp == WM_LBUTTONUP) {
-        ShowWindow(w, SW_SHOW);
-        SetForegroundWindow(w);
-      }
+      if (lp == WM_LBUTTONUP || lp == WM_LBUTTONDBLCLK) ShowFromTray(w);
+      else if (lp == WM_RBUTTONUP) TrayMenu(w);
       return 0;
     case WM_DESTROY:
       RemoveTrayIcon(w);
@@ -104,11 +140,9 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int show) {
   HWND w = CreateWindowExW(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 420, 160,
                            nullptr, nullptr, inst, nullptr);
   if (!w) return 1;
-  if (RunToTray()) {
-    AddTrayIcon(w);  // started minimised to the notification area
-  } else {
-    ShowWindow(w, show);
-  }
+  g_taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  if (RunToTray()) g_in_tray = AddTrayIcon(w);  // started minimised to the notification area
+  if (!g_in_tray) ShowWindow(w, RunToTray() ? SW_SHOWMINNOACTIVE : show);  // no notification area: minimised
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);

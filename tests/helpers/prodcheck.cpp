@@ -1,7 +1,7 @@
 // Checks of the demo product's programs and DLLs; results go to OUT as UTF-8
 // "key=value" lines. Built 32-bit and 64-bit (prodcheck64.exe).
 //   prodcheck.exe window CLASS OUT          title, visibility and child texts of the window
-//   prodcheck.exe post CLASS MSG LPARAM     posts MSG (0, lparam) to the window
+//   prodcheck.exe post CLASS MSG WPARAM LPARAM   posts MSG to the window
 //   prodcheck.exe com DLL CLSID OUT         the DLL's class object and unload answers, loaded directly
 //   prodcheck.exe cocreate CLSID OUT        the class created through the registry
 //   prodcheck.exe win7 DLL OUT              IsOSWin7()
@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <wincrypt.h>
 
@@ -49,6 +50,7 @@ int Window(const wchar_t* cls) {
   GetWindowTextW(w, title, 256);
   Put("title", title);
   PutN("visible", IsWindowVisible(w) != FALSE);
+  PutN("iconic", IsIconic(w) != FALSE);
   DWORD pid = 0;
   GetWindowThreadProcessId(w, &pid);
   PutN("pid", pid);
@@ -94,23 +96,27 @@ int Com(const wchar_t* dll, const wchar_t* clsid_text) {
   IUnknown* outer = reinterpret_cast<IUnknown*>(factory);
   void* agg = nullptr;
   PutHr("aggregation", factory->CreateInstance(outer, IID_IUnknown, &agg));
-  IContextMenu* menu = nullptr;
-  PutHr("create", factory->CreateInstance(nullptr, IID_IContextMenu, reinterpret_cast<void**>(&menu)));
+  // A server lock alone keeps the DLL loaded.
   factory->LockServer(TRUE);
   factory->Release();
   PutHr("unload_locked", can_unload());
-  IClassFactory* again = nullptr;
-  get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&again));
-  if (again) {
-    again->LockServer(FALSE);
-    again->Release();
-  }
+  get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  factory->LockServer(FALSE);
+  factory->Release();
+  PutHr("unload_unlocked", can_unload());
+  // So does a live object.
+  get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  IContextMenu* menu = nullptr;
+  PutHr("create", factory->CreateInstance(nullptr, IID_IContextMenu, reinterpret_cast<void**>(&menu)));
+  factory->Release();
   if (menu) {
     PutHr("unload_with_object", can_unload());
     IShellExtInit* init = nullptr;
     PutHr("qi_shellextinit", menu->QueryInterface(IID_IShellExtInit, reinterpret_cast<void**>(&init)));
     PutHr("initialize_null", init ? init->Initialize(nullptr, nullptr, nullptr) : E_FAIL);
     if (init) init->Release();
+    CMINVOKECOMMANDINFO ici = {sizeof ici};
+    PutHr("invoke_uninitialised", menu->InvokeCommand(&ici));
     Put("menu_text", MenuText(menu));
     menu->Release();
   }
@@ -227,12 +233,34 @@ void UsersRights(const char* key, const std::wstring& path) {
   fprintf(g_out, "%s=%s inherit=%lu\n", key, modify ? "modify" : "read", inherit);
 }
 
+std::wstring Sddl(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                            nullptr, &sd) != ERROR_SUCCESS)
+    return L"error";
+  wchar_t* text = nullptr;
+  std::wstring r = L"error";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                           nullptr)) {
+    r = text;
+    LocalFree(text);
+  }
+  LocalFree(sd);
+  return r;
+}
+
 int Acl(const wchar_t* dll, const wchar_t* folder) {
   auto fn = Export<BOOL(WINAPI*)(const wchar_t*)>(dll, "AllowAccountPrivilege");
   if (!fn) return 2;
-  PutN("empty", fn(L"") != FALSE);
-  PutN("result", fn(folder) != FALSE);
   std::wstring dir = folder;
+  std::wstring before = Sddl(dir);
+  PutN("empty", fn(L"") != FALSE);
+  PutN("null", fn(nullptr) != FALSE);
+  PutN("result", fn(folder) != FALSE);
+  PutN("again", fn(folder) != FALSE);
+  PutN("folder_unchanged", Sddl(dir) == before);
+  Put("sddl_folder", Sddl(dir));
+  Put("sddl_data", Sddl(dir + L"\\data"));
   PutN("data_exists", GetFileAttributesW((dir + L"\\data").c_str()) != INVALID_FILE_ATTRIBUTES);
   UsersRights("users_folder", dir);
   UsersRights("users_data", dir + L"\\data");
@@ -254,12 +282,12 @@ int Shortcut(const wchar_t* dll, const wchar_t* target, const wchar_t* cls, cons
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
   std::wstring verb = argv[1];
-  if (verb == L"post" && argc == 5) {
+  if (verb == L"post" && argc == 6) {
     HWND w = FindWindowW(argv[2], nullptr);
     if (!w) return 1;
-    return PostMessageW(w, static_cast<UINT>(_wtoi(argv[3])), 0, _wtoi(argv[4])) ? 0 : 1;
+    return PostMessageW(w, static_cast<UINT>(_wtoi(argv[3])), _wtoi(argv[4]), _wtoi(argv[5])) ? 0 : 1;
   }
-  g_out = _wfopen(argv[argc - 1], L"w");
+  g_out = _wfopen(argv[argc - 1], L"wb");
   if (!g_out) return 2;
   int rc = 2;
   if (verb == L"window" && argc == 4) rc = Window(argv[2]);
