@@ -13,7 +13,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZIN_PACKAGE_BUILD:-$root/build-package}"
 declare -A v=([PAYLOAD]="" [CONFIG]="" [INSTALL]="$root/scripts/instscript.lua"
              [UNINSTALL]="$root/scripts/uninstscript.lua" [SKIN]="" [ICON]="" [VERSION]="")
-defs=()
+# Build settings not given fall back to their defaults (not to an earlier run's).
+defs=(-UZIN_STAT_DISPATCH_HOST -UZIN_PRODUCT_KEY -UZIN_STAT_LIB_SHA256)
 out=""
 abs() { (cd "$(dirname "$1")" && echo "$PWD/$(basename "$1")"); }
 while (($#)); do

@@ -16,3 +16,14 @@ zin_add_e2e_test(product_main ${PRODUCT_DIR}/mainprog.sh TIMEOUT 120 RESOURCE_LO
 zin_add_e2e_test(product_main_tray ${PRODUCT_DIR}/mainprog.sh ARGS tray PREFIX x11 TIMEOUT 60 RESOURCE_LOCK zelvo)
 zin_add_e2e_test(product_shellext ${PRODUCT_DIR}/shellext.sh TIMEOUT 180 RESOURCE_LOCK "zelvo;hklm")
 zin_add_e2e_test(product_funchelper ${PRODUCT_DIR}/funchelper.sh TIMEOUT 120)
+
+# Reproducible output: the demo installer once more from the same inputs as
+# zelvo_setup (scripts/CMakeLists.txt), under another name and folder; the test
+# compares the two and rebuilds this one from scratch.
+if(TARGET zelvo_setup)
+  zin_add_installer(repro_setup CONFIG ${ZIN_GLOBAL_VAR}
+    INSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/instscript.lua UNINSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/uninstscript.lua
+    PAYLOAD_DIR ${ZELVO_PAYLOAD} PAYLOAD_STAMP ${ZELVO_PAYLOAD_STAMP} SKIN_ZIP ${ZIN_SKIN_ZIP} ICON ${ZIN_SKIN_ICON}
+    OUTPUT_DIR ${ZIN_TEST_BIN}/product DEPENDS zelvo_payload skin_package STAT_LIB_SHA256 "$<TARGET_FILE:qmstat>")
+  zin_add_e2e_test(product_reproducible ${PRODUCT_DIR}/repro.sh TIMEOUT 180 RESOURCE_LOCK build_tree)
+endif()
