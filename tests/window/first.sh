@@ -45,11 +45,11 @@ check_contains "$S/space2" "磁盘剩余可用空间不足" "drive root reaches 
 visible VertInitView || fail "a stopped click left the first page"
 grep -q BeforeInstall "$S/ev" && fail "BeforeInstall fired after a stopped click"
 
-# Escape does not close; the system menu's close does (nothing is installing).
+# Escape does not close; Alt+F4 does (nothing is installing).
 WT key CDlgInstall 27
 sleep 0.5
 UI wait CDlgInstall --timeout 1 || fail "Escape closed the window"
-WT syscmd CDlgInstall 61536
+WT key CDlgInstall 115 --sys
 wait_gone 20
 check_eq "$(tr -d '\r\n' < "$S/rc1" 2>/dev/null)" "0" "exit code after closing"
 

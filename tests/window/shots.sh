@@ -23,6 +23,21 @@ for dpi in 96 144; do
   check_eq "$size" "$((600 * scale / 100)),$((460 * scale / 100))" "page size at $scale %"
   sleep 1.5
   shot "first-$scale"
+  # The disabled cell of BtnInstall is painted when the licence box is unticked.
+  read -r ox oy < <(WT origin CDlgInstall)
+  IFS=, read -r bx by bw bh < <(field BtnInstall 6)
+  px() { /usr/bin/import -window root -crop "1x1+$((ox + bx + bw / 4))+$((oy + by + bh / 2))" txt:- 2>/dev/null | tail -1 | awk '{print $3}'; }
+  before="$(px)"
+  click CheckLicence
+  wait_for 5 has_state BtnInstall 0x1 || fail "BtnInstall not disabled at $scale %"
+  sleep 1
+  after="$(px)"
+  [[ -n $before && $before != "$after" ]] || fail "disabled cell not painted at $scale % ($before -> $after)"
+  shot "first-disabled-$scale"
+  click CheckLicence
+  wait_for 5 eval '! has_state BtnInstall 0x1' || fail "BtnInstall not enabled again at $scale %"
+  sleep 1
+  [[ "$(px)" == "$before" ]] || fail "enabled cell not painted again at $scale %"
   click BtnInstall
   wait_for 10 visible VertInstallView || fail "progress page at $scale %"
   wait_for 20 grep -q . "$S/ev" || true

@@ -3,6 +3,7 @@
 //   wintool dump CLASS                 one control a line: name, text, role, state (hex), value, x,y,w,h (client)
 //   wintool click CLASS NAME           mouse move, button down and up at the control's centre
 //   wintool key CLASS VK [--sys]       WM_KEYDOWN/UP (WM_SYSKEYDOWN/UP with the Alt bit)
+//   wintool origin CLASS               screen position of the client area: x y
 //   wintool syscmd CLASS CODE          posts WM_SYSCOMMAND with CODE (decimal)
 //   wintool settext CLASS NAME TEXT    sets an edit's text
 //   wintool watch CLASS NAME OUT SECS  appends each new "text<TAB>value" of the control until the
@@ -93,6 +94,12 @@ int wmain(int argc, wchar_t** argv) {
   CoInitialize(nullptr);
   HWND w = FindWindowW(argv[2], nullptr);
   if (!w) return 1;
+  if (verb == L"origin") {
+    POINT p{0, 0};
+    ClientToScreen(w, &p);
+    printf("%ld %ld\n", p.x, p.y);
+    return 0;
+  }
   if (verb == L"syscmd" && argc > 3) {
     PostMessageW(w, WM_SYSCOMMAND, WPARAM(_wtoi(argv[3])), 0);
     return 0;
