@@ -76,4 +76,14 @@ click BtnInstall
 wait_gone 30
 check_contains "$S/ev" "InstallPath=$(dos "$S/inst3")\\Zelvo" "path"
 check_not_contains "$S/ev" "InstallPath=$(dos "$S/inst3")\\Zelvo\\" "trailing backslash removed"
+
+# --- run 4: a BackUpPath that cannot be created --------------------------------------
+rm -f "$S/ev"
+ZIN_WX_BACKUP='Q:\bak' start_installer "$S/rc4"
+click BtnInstall
+box "错误" "$S/backup" OK
+check_eq "$(cat "$S/backup" 2>/dev/null)" "备份路径非法，请重新修改！" "backup path message"
+WT syscmd CDlgInstall 61536
+wait_gone 20
+check_not_contains "$S/ev" "BeforeInstall" "no BeforeInstall after a bad backup path"
 finish

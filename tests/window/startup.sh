@@ -15,4 +15,19 @@ box "Duilib" "$S/box" OK
 wait "$p"
 check_eq "$(cat "$S/box" 2>/dev/null)" "加载资源文件失败：Layout/Layout.xml" "layout box text"
 check_eq "$(tr -d '\r\n' < "$S/rc2")" "1" "layout failure: exit code"
+
+# The window's start-up records: the edit's text, then the replaced path
+# between two lines of 29 hyphens.
+export ZIN_WX_PATH='C:\ZinWindow\Zelvo'
+"${WR[@]}" "$TB/dbgcapture.exe" "$(dos "$S/dbg")" "$(dos "$TB/window/fx_win.exe")" &
+p=$!
+UI wait CDlgInstall --timeout 30 || fail "window did not appear under the debugger"
+sleep 0.5
+"${WR[@]}" "$TB/wintool.exe" syscmd CDlgInstall 61536
+UI gone CDlgInstall --timeout 20 || fail "window did not close"
+wait "$p"
+h="-----------------------------"
+want="xm \$global_install_path\$|xm $h|xm C:\\ZinWindow\\Zelvo|xm $h"
+got="$(tr -d '\r' < "$S/dbg" | grep -E '^xm (\$global|-{29}$|C:\\ZinWindow)' | tr '\n' '|' | sed 's/|$//')"
+check_eq "$got" "$want" "start-up records"
 finish
