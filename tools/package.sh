@@ -41,6 +41,11 @@ for k in "${!v[@]}"; do defs+=("-DZIN_PUBLISHER_$k=${v[$k]}"); done
 name="$(basename "$out" .exe)"
 ZIN_BUILD_DIR="$build" bash "$root/tools/build.sh" -DZIN_BUILD_TESTS=OFF "${defs[@]}" \
   "-DZIN_PUBLISHER_OUTPUT_NAME=$name" >/dev/null
+# The payload is archived (and its statistics library hashed) afresh each time:
+# its files may carry fixed or old times, which a time-based build would take
+# for "unchanged".
+rm -f "$build/payload/publisher_installer.7z" "$build/payload/publisher_installer.7z.swapped" \
+      "$build/gen/sha256/publisher_installer_statlib.sha256"
 cmake --build "$build" --target publisher_installer >/dev/null
 mkdir -p "$(dirname "$out")"
 cp "$build/publisher/$name.exe" "$out"
