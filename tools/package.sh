@@ -39,14 +39,20 @@ done
 [[ -n ${v[CONFIG]} && -f ${v[CONFIG]} ]] || { echo "package: --config must name a file" >&2; exit 2; }
 for k in "${!v[@]}"; do defs+=("-DZIN_PUBLISHER_$k=${v[$k]}"); done
 name="$(basename "$out" .exe)"
-ZIN_BUILD_DIR="$build" bash "$root/tools/build.sh" -DZIN_BUILD_TESTS=OFF "${defs[@]}" \
-  "-DZIN_PUBLISHER_OUTPUT_NAME=$name" >/dev/null
 # The payload is archived (and its statistics library hashed) afresh each time:
 # its files may carry fixed or old times, which a time-based build would take
 # for "unchanged".
 rm -f "$build/payload/publisher_installer.7z" "$build/payload/publisher_installer.7z.swapped" \
       "$build/gen/sha256/publisher_installer_statlib.sha256"
-cmake --build "$build" --target publisher_installer >/dev/null
+mkdir -p "$build"
+log="$build/package.log"
+if ! { ZIN_BUILD_DIR="$build" bash "$root/tools/build.sh" -DZIN_BUILD_TESTS=OFF "${defs[@]}" \
+         "-DZIN_PUBLISHER_OUTPUT_NAME=$name" &&
+       cmake --build "$build" --target publisher_installer; } >"$log" 2>&1; then
+  tail -n 30 "$log" >&2
+  echo "package: build failed (whole log: $log)" >&2
+  exit 1
+fi
 mkdir -p "$(dirname "$out")"
 cp "$build/publisher/$name.exe" "$out"
 echo "package: wrote $out ($(stat -c %s "$out") bytes)"
