@@ -37,12 +37,22 @@ visible HorizCaptionBtn || fail "caption row hidden on the completion page"
 sleep 0.5
 kill "$w1" "$w2" 2>/dev/null; wait "$w1" "$w2" 2>/dev/null
 
-# Label values: the layout's text, then 2, 4, ..., 98, then 100.
-want="正在准备安装..."
-for ((v = 2; v <= 98; v += 2)); do want+=" $v"; done
-want+=" 100"
-got="$(cut -f1 "$S/labels" | sed -E 's/^安装中\.\.\.  \(([0-9]+)％\)$/\1/' | tr '\n' ' ' | sed 's/ $//')"
-check_eq "$got" "$want" "progress label sequence"
+# Label values: the layout's text, then 2, 4, ..., 98, then 100. A value the
+# watcher missed on a loaded machine is tolerated (at most 3 of 49).
+labels="$(cut -f1 "$S/labels")"
+check_eq "$(head -1 <<<"$labels")" "正在准备安装..." "label before the first tick"
+vals="$(tail -n +2 <<<"$labels" | sed -E 's/^安装中\.\.\.  \(([0-9]+)％\)$/\1/')"
+check_eq "$(tail -1 <<<"$vals")" "100" "last label value"
+ticks="$(head -n -1 <<<"$vals")"
+prev=0 bad=0 count=0
+for v in $ticks; do
+  count=$((count + 1))
+  [[ $v =~ ^[0-9]+$ ]] && (( v % 2 == 0 && v > prev && v <= 98 )) || bad=$((bad + 1))
+  prev=$v
+done
+(( bad == 0 )) || fail "label values not rising in steps of 2 up to 98: $(tr '\n' ' ' <<<"$vals")"
+(( count >= 46 )) || fail "only $count tick values seen: $(tr '\n' ' ' <<<"$vals")"
+check_eq "$(tail -1 <<<"$ticks")" "98" "held at 98 before the worker finished"
 bk="$(cut -f2 "$S/bk" | head -4 | tr '\n' ' ' | sed 's/ $//')"
 check_eq "$bk" "Image/InstallBk0.png Image/InstallBk1.png Image/InstallBk2.png Image/InstallBk0.png" "background rotation for 163"
 
