@@ -23,3 +23,8 @@ foreach(t first run complete startup)
 endforeach()
 zin_add_e2e_test(window_shots ${WINDOW_DIR}/shots.sh PREFIX x11 RESOURCE_LOCK installer_mutex TIMEOUT 240)
 zin_add_e2e_test(window_chooser ${WINDOW_DIR}/chooser.sh PREFIX x11 RESOURCE_LOCK installer_mutex TIMEOUT 120)
+
+# With the recording stand-in statistics library beside it (as qmstat.dll).
+zin_add_installer(fx_win_stat ${_wx} SKIN_ZIP ${ZIN_SKIN_ZIP} STAT_LIB_SHA256 "$<TARGET_FILE:statdouble>"
+                  DEPENDS skin_package statdouble)
+zin_add_e2e_test(window_stats ${WINDOW_DIR}/stats.sh RESOURCE_LOCK installer_mutex TIMEOUT 120)
