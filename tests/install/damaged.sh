@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# A damaged payload: the unpack failure message, exit code 0, no registry values.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+source "$ZIN_SOURCE/tests/install/zelvo.sh"
+S="$(scratch install_damaged)"
+zelvo_clean
+"${WR[@]}" "$TB/install/fx_damaged.exe" /InstallSlience true &
+pid=$!
+"${WR[@]}" "$TB/uidriver.exe" box 'Zelvo 看图 - 安装' --timeout 60 --press OK --out "$(dos "$S/box")"
+check_eq "$?" 0 "unpack failure message shown"
+wait "$pid"
+check_eq "$?" 0 "exit code"
+check_eq "$(cat "$S/box")" "释放文件时出现错误，安装程序将终止！" "message text"
+for k in "$RKEY_LM" "$UKEY"; do ! reg_key_exists "$k" || fail "$k written after a failed unpack"; done
+check_eq "$(reg_value "$RKEY_CU" AppPath)" "" "no AppPath after a failed unpack"
+[[ ! -e $PROGRAM_UNIX/Uninst.dar0 ]] || fail "uninstaller data written after a failed unpack"
+zelvo_clean
+finish

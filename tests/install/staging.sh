@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Install folder on another drive than the temporary folder: a payload file that
+# cannot be overwritten but can be moved goes to <parent>\del_reboot, is
+# scheduled for deletion at reboot, and the new file is written.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+source "$ZIN_SOURCE/tests/install/zelvo.sh"
+S="$(scratch install_staging)"
+zelvo_clean
+zelvo_netsh_standin
+mkdir -p "$S/edrive"
+rm -f "$WINEPREFIX/dosdevices/e:"; ln -s "$S/edrive" "$WINEPREFIX/dosdevices/e:"
+trap 'rm -f "$WINEPREFIX/dosdevices/e:"' EXIT
+stat_start "$S/reports.jsonl"
+"${WR[@]}" "$SETUP" '-path=E:\Apps\Zelvo' /InstallSlience true
+check_eq "$?" 0 "first install exit code"
+target="$S/edrive/Apps/Zelvo/ZelvoSync.exe"
+[[ -f $target ]] || fail "installed into E:"
+printf 'old' > "$target"
+"${WR[@]}" "$TB/dummy.exe" --hold 'E:\Apps\Zelvo\ZelvoSync.exe' --share rd --sleep 60000 &
+holder=$!
+sleep 1
+wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations /f >/dev/null 2>&1
+"${WR[@]}" "$SETUP" '-path=E:\Apps\Zelvo' /InstallSlience true
+check_eq "$?" 0 "second install exit code"
+cmp -s "$target" "$ZIN_BUILD/product/payload/ZelvoSync.exe" || fail "new ZelvoSync.exe not written"
+wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null \
+  | iconv -f GBK -t UTF-8 | tr -d '\r' > "$S/pending.txt"
+grep -qi 'E:\\Apps\\del_reboot\\JsZ' "$S/pending.txt" || fail "moved file not scheduled for deletion"
+grep -qi 'E:\\Apps\\del_reboot' "$S/pending.txt" || fail "staging folder not scheduled"
+kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+stat_stop
+zelvo_clean
+finish
