@@ -7,11 +7,67 @@ function(zelvo_program target name src)
   target_link_options(${target} PRIVATE -municode -mwindows)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} RUNTIME_OUTPUT_DIRECTORY ${ZELVO_BIN})
 endfunction()
+# Version information (and an icon) for a program or DLL, from the product's
+# configuration: ProductVersion = global_version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/global_var.lua.in _vline REGEX "^global_version *=")
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+" ZELVO_VERSION "${_vline}")
+string(REPLACE "." "," _vcomma "${ZELVO_VERSION}")
+function(zelvo_version_resource target file description)
+  cmake_parse_arguments(V "" "ICON" "" ${ARGN})
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/rc/${target}.rc)
+  set(ftype VFT_APP)
+  if(file MATCHES "\\.dll$")
+    set(ftype VFT_DLL)
+  endif()
+  set(body "#include <windows.h>\n")
+  if(V_ICON)
+    string(APPEND body "1 ICON \"${V_ICON}\"\n")
+  endif()
+  string(APPEND body "1 VERSIONINFO
+FILEVERSION ${_vcomma}
+PRODUCTVERSION ${_vcomma}
+FILEOS VOS_NT_WINDOWS32
+FILETYPE ${ftype}
+BEGIN
+  BLOCK \"StringFileInfo\"
+  BEGIN
+    BLOCK \"080404b0\"
+    BEGIN
+      VALUE \"CompanyName\", \"Zelvo 软件工作室\"
+      VALUE \"FileDescription\", \"${description}\"
+      VALUE \"FileVersion\", \"${ZELVO_VERSION}\"
+      VALUE \"OriginalFilename\", \"${file}\"
+      VALUE \"ProductName\", \"Zelvo 看图\"
+      VALUE \"ProductVersion\", \"${ZELVO_VERSION}\"
+    END
+  END
+  BLOCK \"VarFileInfo\"
+  BEGIN
+    VALUE \"Translation\", 0x804, 1200
+  END
+END
+")
+  file(WRITE ${rc}.in "${body}")
+  configure_file(${rc}.in ${rc} COPYONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_source_files_properties(${rc} PROPERTIES COMPILE_OPTIONS "-c65001")
+  if(V_ICON)
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${V_ICON})
+  endif()
+endfunction()
+# The product's icon: the one of the skin package.
+set(ZELVO_ICON ${CMAKE_BINARY_DIR}/skin/zelvo.ico)
+
 zelvo_program(zelvo_main Zelvo ${CMAKE_CURRENT_SOURCE_DIR}/zelvo/main.cpp)
+zelvo_version_resource(zelvo_main Zelvo.exe "Zelvo 看图" ICON ${ZELVO_ICON})
+add_dependencies(zelvo_main skin_package)
 target_link_libraries(zelvo_main PRIVATE shell32 advapi32)
 zelvo_program(zelvo_sync ZelvoSync ${CMAKE_CURRENT_SOURCE_DIR}/zelvosync/main.cpp)
+zelvo_version_resource(zelvo_sync ZelvoSync.exe "Zelvo 同步助手" ICON ${ZELVO_ICON})
+add_dependencies(zelvo_sync skin_package)
 zelvo_program(zelvo_service ZelvoService ${CMAKE_CURRENT_SOURCE_DIR}/service/main.cpp)
 target_link_libraries(zelvo_service PRIVATE advapi32 shell32)
+zelvo_version_resource(zelvo_service ZelvoService.exe "Zelvo 看图服务")
 
 # func_helper.dll (32-bit, stdcall exports undecorated).
 add_library(zelvo_funchelper SHARED ${CMAKE_CURRENT_SOURCE_DIR}/funchelper/funchelper.cpp)
@@ -19,10 +75,12 @@ set_target_properties(zelvo_funchelper PROPERTIES OUTPUT_NAME func_helper PREFIX
 target_link_options(zelvo_funchelper PRIVATE -Wl,--kill-at)
 target_link_libraries(zelvo_funchelper PRIVATE ole32 shell32 advapi32 uuid)
 zin_delay_import(zelvo_funchelper crypt32.dll)
+zelvo_version_resource(zelvo_funchelper func_helper.dll "Zelvo 看图安装助手")
 
 # The 32-bit shell extension, built like the other targets.
 add_library(zelvo_shellext32 SHARED ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp)
 set_target_properties(zelvo_shellext32 PROPERTIES OUTPUT_NAME IShellExtZelvo PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${ZELVO_BIN})
+zelvo_version_resource(zelvo_shellext32 IShellExtZelvo.dll "Zelvo 看图右键菜单")
 # Each build of the shell extension gets its class id and names from a header.
 function(zelvo_shellext_header var name clsid handler main_rel)
   set(h ${CMAKE_CURRENT_BINARY_DIR}/shellext_${name}.h)

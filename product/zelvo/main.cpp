@@ -17,6 +17,7 @@ constexpr int kStartSync = 100;
 constexpr int kTrayShow = 200;
 constexpr int kTrayExit = 201;
 
+HINSTANCE g_inst = nullptr;
 std::wstring g_started;
 HWND g_label = nullptr;
 UINT g_taskbar_created = 0;
@@ -42,7 +43,9 @@ bool AddTrayIcon(HWND w) {
   nid.uID = 1;
   nid.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
   nid.uCallbackMessage = kTrayMessage;
-  nid.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  nid.hIcon = static_cast<HICON>(LoadImageW(g_inst, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                            GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  if (!nid.hIcon) nid.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   lstrcpynW(nid.szTip, kTitle, ARRAYSIZE(nid.szTip));
   return Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
 }
@@ -135,7 +138,9 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int show) {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = kClass;
-  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  g_inst = inst;
+  wc.hIcon = LoadIconW(inst, MAKEINTRESOURCEW(1));  // the product's icon
+  if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   RegisterClassExW(&wc);
   HWND w = CreateWindowExW(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 420, 160,
                            nullptr, nullptr, inst, nullptr);

@@ -25,6 +25,7 @@ int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int show) {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = L"ZelvoSyncWindow";
+  wc.hIcon = LoadIconW(inst, MAKEINTRESOURCEW(1));
   RegisterClassExW(&wc);
   HWND w = CreateWindowExW(0, wc.lpszClassName, L"Zelvo 同步助手", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                            CW_USEDEFAULT, 340, 100, nullptr, nullptr, inst, nullptr);

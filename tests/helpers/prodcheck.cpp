@@ -8,6 +8,7 @@
 //   prodcheck.exe cert DLL FILE OUT         ImportCertificate(FILE) twice; where the certificate is
 //   prodcheck.exe acl DLL FOLDER OUT        AllowAccountPrivilege(FOLDER); Users entries of FOLDER and FOLDER\data
 //   prodcheck.exe shortcut DLL TARGET CLASS NAME OUT   CreateDesktopShortcut; the desktop folder
+//   prodcheck.exe version FILE OUT          version resource strings and whether it has an icon
 // Exit code 0 when the command ran, 2 on bad arguments or a missing DLL/export.
 #include <windows.h>
 #include <aclapi.h>
@@ -277,6 +278,29 @@ int Shortcut(const wchar_t* dll, const wchar_t* target, const wchar_t* cls, cons
   return 0;
 }
 
+int Version(const wchar_t* file) {
+  DWORD ignored = 0, size = GetFileVersionInfoSizeW(file, &ignored);
+  PutN("has_version", size != 0);
+  if (size) {
+    std::vector<BYTE> data(size);
+    if (GetFileVersionInfoW(file, 0, size, data.data())) {
+      const wchar_t* keys[] = {L"ProductName", L"ProductVersion", L"FileVersion", L"FileDescription",
+                               L"CompanyName", L"OriginalFilename"};
+      for (const wchar_t* k : keys) {
+        wchar_t* value = nullptr;
+        UINT len = 0;
+        std::wstring q = std::wstring(L"\\StringFileInfo\\080404b0\\") + k;
+        if (VerQueryValueW(data.data(), q.c_str(), reinterpret_cast<void**>(&value), &len) && value)
+          Put(Utf8(k).c_str(), value);
+      }
+    }
+  }
+  HMODULE m = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  PutN("has_icon", m && FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) != nullptr);  // RT_GROUP_ICON
+  if (m) FreeLibrary(m);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -296,6 +320,7 @@ int wmain(int argc, wchar_t** argv) {
   else if (verb == L"win7" && argc == 4) rc = Win7(argv[2]);
   else if (verb == L"cert" && argc == 5) rc = Cert(argv[2], argv[3]);
   else if (verb == L"acl" && argc == 5) rc = Acl(argv[2], argv[3]);
+  else if (verb == L"version" && argc == 4) rc = Version(argv[2]);
   else if (verb == L"shortcut" && argc == 7) rc = Shortcut(argv[2], argv[3], argv[4], argv[5]);
   fclose(g_out);
   return rc;

@@ -22,6 +22,19 @@ close_all
 
 only_tray="${1:-}"
 if [[ -z $only_tray ]]; then
+# Version information from the configuration; the programs carry the product's icon.
+ver="$(grep -m1 '^global_version' "$ZIN_SOURCE/scripts/global_var.lua.in" | grep -o '[0-9.]*[0-9]')"
+for c in "Zelvo.exe|Zelvo 看图|1" "ZelvoSync.exe|Zelvo 同步助手|1" "ZelvoService.exe|Zelvo 看图服务|0" \
+         "func_helper.dll||0" "IShellExtZelvo.dll||0"; do
+  IFS='|' read -r f desc icon <<<"$c"
+  "${WR[@]}" "$TB/prodcheck.exe" version "D:\\product\\bin\\$f" "$(dos "$out/v.txt")"
+  check_eq "$(kv "$out/v.txt" ProductName)" "Zelvo 看图" "$f: product name"
+  check_eq "$(kv "$out/v.txt" ProductVersion)" "$ver" "$f: product version"
+  check_eq "$(kv "$out/v.txt" OriginalFilename)" "$f" "$f: file name"
+  [[ -z $desc ]] || check_eq "$(kv "$out/v.txt" FileDescription)" "$desc" "$f: description"
+  [[ $icon == 0 ]] || check_eq "$(kv "$out/v.txt" has_icon)" 1 "$f: icon"
+done
+
 # How it was started: arguments -> the text it shows.
 cases=("|直接启动" "/menu|从开始菜单启动" "/auto|随 Windows 启动" '/menu|D:\pic 1.png|从开始菜单启动，打开 D:\pic 1.png')
 for c in "${cases[@]}"; do

@@ -1,11 +1,11 @@
 # The demo product's programs and DLLs, and reproducible installers.
 set(PRODUCT_DIR ${ZIN_TESTS_DIR}/product)
 zin_test_helper(prodcheck ${ZIN_TESTS_DIR}/helpers/prodcheck.cpp)
-target_link_libraries(prodcheck PRIVATE ole32 shell32 uuid crypt32 advapi32)
+target_link_libraries(prodcheck PRIVATE ole32 shell32 uuid crypt32 advapi32 version)
 # The same checks as a 64-bit program, for the 64-bit shell extensions.
 add_custom_command(OUTPUT ${ZIN_TEST_BIN}/prodcheck64.exe
   COMMAND ${ZIN_CXX64} -O2 -static -s -municode -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0601
-          ${ZIN_TESTS_DIR}/helpers/prodcheck.cpp -lole32 -lshell32 -luuid -lcrypt32 -ladvapi32
+          ${ZIN_TESTS_DIR}/helpers/prodcheck.cpp -lole32 -lshell32 -luuid -lcrypt32 -ladvapi32 -lversion
           -o ${ZIN_TEST_BIN}/prodcheck64.exe
   DEPENDS ${ZIN_TESTS_DIR}/helpers/prodcheck.cpp
   COMMENT "64-bit prodcheck64.exe")
