@@ -41,7 +41,7 @@ function(zin_payload_archive out dir name)
     file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*")
   endif()
   set(a "${CMAKE_BINARY_DIR}/payload/${name}.7z")
-  add_custom_command(OUTPUT "${a}.swapped"
+  add_custom_command(OUTPUT "${a}.swapped" BYPRODUCTS "${a}"
     COMMAND ${Python3_EXECUTABLE} ${ZIN_TOOLS_DIR}/mkpayload.py "${dir}" "${a}"
     DEPENDS ${files} ${ZIN_TOOLS_DIR}/mkpayload.py
     COMMENT "payload ${name}")
