@@ -107,6 +107,10 @@ LRESULT CDlgInstall::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM, BOOL& 
   } else if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && worker_running_) {
     // Alt+F4 or the system menu while files are being written: refused.
     handled = TRUE;
+  } else if (msg == WM_CLOSE && worker_running_) {
+    // A close request from anywhere else is refused the same way: ending the
+    // message loop would leave the worker writing a half-finished install.
+    handled = TRUE;
   }
   return 0;
 }

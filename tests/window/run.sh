@@ -20,12 +20,13 @@ sleep 0.5
 click BtnInstall
 wait_for 10 visible VertInstallView || fail "progress page not shown"
 visible HorizCaptionBtn && fail "caption row visible while installing"
-# Both ways of closing are refused while the worker runs.
+# Closing is refused while the worker runs: Alt+F4, the system menu, a WM_CLOSE from outside.
 WT key CDlgInstall 115 --sys
 WT syscmd CDlgInstall 61536
+UI close CDlgInstall
 wait_for 40 grep -q '98％' "$S/labels" || fail "label never reached 98"
 sleep 1.5
-UI wait CDlgInstall --timeout 1 || fail "Alt+F4 or the system menu closed the window during the run"
+UI wait CDlgInstall --timeout 1 || fail "a close request ended the window during the run"
 check_eq "$(tail -1 "$S/labels" | cut -f1)" "安装中...  (98％)" "label held at 98"
 check_eq "$(field ProgressInstall 5)" "98" "bar held at 98"
 [[ -s $S/listen ]] && fail "3014 before the worker finished"
