@@ -12,7 +12,7 @@ endfunction()
 file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/global_var.lua.in _vline REGEX "^global_version *=")
 string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+" ZELVO_VERSION "${_vline}")
 string(REPLACE "." "," _vcomma "${ZELVO_VERSION}")
-function(zelvo_version_resource target file description)
+function(zelvo_version_rc var target file description)
   cmake_parse_arguments(V "" "ICON" "" ${ARGN})
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/rc/${target}.rc)
   set(ftype VFT_APP)
@@ -49,6 +49,11 @@ END
 ")
   file(WRITE ${rc}.in "${body}")
   configure_file(${rc}.in ${rc} COPYONLY)
+  set(${var} ${rc} PARENT_SCOPE)
+endfunction()
+function(zelvo_version_resource target file description)
+  cmake_parse_arguments(V "" "ICON" "" ${ARGN})
+  zelvo_version_rc(rc ${target} ${file} "${description}" ${ARGN})
   target_sources(${target} PRIVATE ${rc})
   set_source_files_properties(${rc} PROPERTIES COMPILE_OPTIONS "-c65001")
   if(V_ICON)
@@ -95,15 +100,24 @@ target_link_libraries(zelvo_shellext32 PRIVATE ole32 shell32 shlwapi advapi32 uu
 
 # The two 64-bit DLLs, built with the x86_64 compiler.
 find_program(ZIN_CXX64 x86_64-w64-mingw32-g++-posix REQUIRED)
+find_program(ZIN_WINDRES64 x86_64-w64-mingw32-windres REQUIRED)
 function(zelvo_shellext64 out clsid handler main_rel)
   set(o ${ZELVO_BIN}/${out})
   get_filename_component(stem ${out} NAME_WE)
   zelvo_shellext_header(h ${stem} "${clsid}" "${handler}" "${main_rel}")
+  get_filename_component(fname ${out} NAME)
+  zelvo_version_rc(rc ${stem} ${fname} "Zelvo 看图右键菜单 (64 位)")
+  set(res ${CMAKE_CURRENT_BINARY_DIR}/rc/${stem}.res.o)
+  add_custom_command(OUTPUT ${res}
+    COMMAND ${ZIN_WINDRES64} -c 65001 -O coff -i ${rc} -o ${res}
+    DEPENDS ${rc}
+    COMMENT "64-bit resources of ${out}")
   add_custom_command(OUTPUT ${o}
     COMMAND ${ZIN_CXX64} -O2 -shared -static -s -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0601
-            -include ${h} -Wl,--no-insert-timestamp ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp
+            -include ${h} -Wl,--no-insert-timestamp -Wl,--disable-auto-image-base
+            ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp ${res}
             -lole32 -lshell32 -lshlwapi -ladvapi32 -luuid -o ${o}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp ${h}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp ${h} ${res}
     COMMENT "64-bit ${out}")
   set(ZELVO_SHELLEXT64 ${ZELVO_SHELLEXT64} ${o} PARENT_SCOPE)
 endfunction()

@@ -25,12 +25,12 @@ if [[ -z $only_tray ]]; then
 # Version information from the configuration; the programs carry the product's icon.
 ver="$(grep -m1 '^global_version' "$ZIN_SOURCE/scripts/global_var.lua.in" | grep -o '[0-9.]*[0-9]')"
 for c in "Zelvo.exe|Zelvo 看图|1" "ZelvoSync.exe|Zelvo 同步助手|1" "ZelvoService.exe|Zelvo 看图服务|0" \
-         "func_helper.dll||0" "IShellExtZelvo.dll||0"; do
+         "func_helper.dll||0" "IShellExtZelvo.dll||0" "IShellExtZelvo64.dll||0" 'shell\ZelvoShell.dll||0'; do
   IFS='|' read -r f desc icon <<<"$c"
   "${WR[@]}" "$TB/prodcheck.exe" version "D:\\product\\bin\\$f" "$(dos "$out/v.txt")"
   check_eq "$(kv "$out/v.txt" ProductName)" "Zelvo 看图" "$f: product name"
   check_eq "$(kv "$out/v.txt" ProductVersion)" "$ver" "$f: product version"
-  check_eq "$(kv "$out/v.txt" OriginalFilename)" "$f" "$f: file name"
+  check_eq "$(kv "$out/v.txt" OriginalFilename)" "${f##*\\}" "$f: file name"
   [[ -z $desc ]] || check_eq "$(kv "$out/v.txt" FileDescription)" "$desc" "$f: description"
   [[ $icon == 0 ]] || check_eq "$(kv "$out/v.txt" has_icon)" 1 "$f: icon"
 done

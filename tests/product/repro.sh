@@ -53,19 +53,28 @@ PY
 
 # The installer under two names and output folders: the same bytes.
 cmp -s "$setup" "$repro" || fail "ZelvoSetup.exe and repro_setup.exe differ"
-# And once more from scratch, later: archive, chunks, resources and link.
-cp "$repro" "$out/first.exe"
+# And from scratch twice, a second apart: archive, library hash, chunks,
+# resources and link, by the build's own commands for these outputs only (so
+# nothing else of the build tree is touched).
+edges=(gen/sha256/repro_setup_statlib.sha256 luac/repro_setup/GLOBAL_VAR.LUAC luac/repro_setup/INSTSCRIPT.LUAC
+       luac/repro_setup/UNINSTSCRIPT.LUAC payload/repro_setup.7z.swapped
+       tests/CMakeFiles/repro_setup.dir/__/gen/repro_setup/repro_setup.rc.res tests/product/repro_setup.exe)
+rebuild() {  # rebuild COPY
+  local e cmd
+  rm -rf "$repro" "$B/payload/repro_setup.7z" "$B/payload/repro_setup.7z.swapped" "$B/luac/repro_setup" \
+         "$B/gen/sha256/repro_setup_statlib.sha256" "$B/${edges[5]}"
+  for e in "${edges[@]}"; do
+    cmd="$(ninja -C "$B" -t commands -s "$e" 2>/dev/null)"
+    [[ -n $cmd ]] || { fail "no build command for $e"; return 1; }
+    mkdir -p "$(dirname "$B/$e")"
+    (cd "$B" && bash -c "$cmd") >> "$out/rebuild.txt" 2>&1 || { fail "rebuild of $e: $(tail -3 "$out/rebuild.txt")"; return 1; }
+  done
+  cp "$repro" "$1"
+}
 if [[ ! -f $B/build.ninja ]]; then
   echo "not a Ninja build folder: rebuild comparison skipped" >&2
-elif ninja -C "$B" -n repro_setup | grep -q 'Building CXX\|Building C \|Linking CXX static'; then
-  echo "build tree not up to date: rebuild comparison skipped" >&2
-else
-  rm -rf "$repro" "$B/payload/repro_setup.7z" "$B/payload/repro_setup.7z.swapped" "$B/luac/repro_setup"
-  find "$B/tests" -path '*repro_setup.dir*' -name '*.res' -delete
-  sleep 1
-  ninja -C "$B" repro_setup > "$out/rebuild.txt" 2>&1 || fail "rebuild: $(tail -3 "$out/rebuild.txt")"
-  check_contains "$out/rebuild.txt" "payload repro_setup" "the archive was made again"
-  check_contains "$out/rebuild.txt" "luac repro_setup/INSTSCRIPT.LUAC" "the chunks were compiled again"
-  cmp -s "$repro" "$out/first.exe" || fail "rebuilt installer differs: $(cmp "$repro" "$out/first.exe" | head -1)"
+elif rebuild "$out/one.exe" && sleep 1 && rebuild "$out/two.exe"; then
+  cmp -s "$out/one.exe" "$out/two.exe" || fail "rebuilt installers differ: $(cmp "$out/one.exe" "$out/two.exe" | head -1)"
+  python3 "$ZIN_SOURCE/tests/product/pecheck.py" "$out/two.exe" >/dev/null || fail "rebuilt installer has a time stamp"
 fi
 finish
