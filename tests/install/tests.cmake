@@ -21,3 +21,7 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(install_staging ${ZIN_TESTS_DIR}/install/staging.sh TIMEOUT 240
                    RESOURCE_LOCK "zelvo;services;hklm;statports;drive_letters;pending_renames")
 endif()
+if(TARGET zelvo_setup)
+  zin_add_e2e_test(install_windowed ${ZIN_TESTS_DIR}/install/windowed.sh TIMEOUT 300
+                   RESOURCE_LOCK "zelvo;services;hklm;statports;installer_mutex")
+endif()
