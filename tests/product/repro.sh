@@ -53,6 +53,17 @@ PY
 
 # The installer under two names and output folders: the same bytes.
 cmp -s "$setup" "$repro" || fail "ZelvoSetup.exe and repro_setup.exe differ"
+# A DLL does not depend on the folder it is linked into (no image base from
+# the output path): the 64-bit shell extension linked elsewhere, same name.
+dll="$B/product/bin/IShellExtZelvo64.dll"
+cmd="$(ninja -C "$B" -t commands -s product/bin/IShellExtZelvo64.dll 2>/dev/null)"
+if [[ -n $cmd ]]; then
+  mkdir -p "$out/elsewhere"
+  (cd "$B" && bash -c "${cmd//"$dll"/"$out/elsewhere/IShellExtZelvo64.dll"}") > "$out/dll.txt" 2>&1 \
+    || fail "64-bit DLL link: $(tail -3 "$out/dll.txt")"
+  cmp -s "$dll" "$out/elsewhere/IShellExtZelvo64.dll" || fail "64-bit DLL depends on its output folder"
+fi
+
 # And from scratch twice, a second apart: archive, library hash, chunks,
 # resources and link, by the build's own commands for these outputs only (so
 # nothing else of the build tree is touched).
