@@ -162,11 +162,19 @@ end
 -- The install folder is removed only when it is really ours: it holds the
 -- uninstaller's data file. A wrong path in the registry must not cost a user
 -- their files (the host's deleters also refuse drive roots and system folders).
+-- Only a plain absolute folder below a drive root counts: no "." or ".."
+-- parts, no empty parts, no forward slashes (they could name the root).
 local function IsOurInstallFolder(path)
-  if path == nil or path == "" then return false end
-  if string.match(path, "^%a:\\?$") then return false end
+  if type(path) ~= "string" or not string.match(path, "^%a:\\[^/]+$") then return false end
+  local rest = string.sub(path, 4)
+  if string.sub(rest, -1) == "\\" then rest = string.sub(rest, 1, -2) end
+  for part in string.gmatch(rest .. "\\", "([^\\]*)\\") do
+    if part == "" or string.match(part, "^[%s%.]+$") then return false end
+  end
   return CheckPathExist(path .. "\\Uninst.dar0") == 1
 end
+-- Decided once, before anything of the folder is touched.
+local install_folder_ours = false
 
 ---------------------------------------------------------------------------
 -- Events
@@ -197,6 +205,10 @@ end
 
 function doUninstall()
   local dir = global_install_path
+  install_folder_ours = IsOurInstallFolder(dir)
+  if not install_folder_ours then
+    Lua_Logout("install folder not removed, not an install folder: " .. tostring(dir))
+  end
   UninstallService()
   Sleep(1000)
   Lua_KillAllTaskByName(global_main_app_name_inner)
@@ -205,7 +217,7 @@ function doUninstall()
   Sleep(1000)
   Lua_KillAllTaskByName(SECOND_APP)
 
-  if dir ~= nil and string.lower(string.sub(staging_folder, 1, 1)) ~= string.lower(string.sub(dir, 1, 1)) then
+  if install_folder_ours and string.lower(string.sub(staging_folder, 1, 1)) ~= string.lower(string.sub(dir, 1, 1)) then
     staging_folder = paht_remove_filename(dir) .. "\\del_reboot"
     Lua_CreateDirectory(staging_folder)
   end
@@ -218,7 +230,7 @@ function doUninstall()
   end
   for _, e in ipairs(exts) do
     local path = tostring(dir) .. e
-    if Lua_PathFileExists(path) then
+    if install_folder_ours and Lua_PathFileExists(path) then
       Lua_RegistDll(path, "/u /s", false)
       if Lua_DeleteFileEx(path) ~= true then
         Lua_Logout(path .. "  Delete Failed!!!")
@@ -269,15 +281,13 @@ function doUninstall()
   -- The installer's autostart value, named by the inner name in the Run key.
   Lua_RegDel("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run", AUTOSTART_VALUE)
 
-  if IsOurInstallFolder(dir) then
+  if install_folder_ours then
     Lua_DelFileRecursiveEx(dir, function(path, code)
       Lua_Logout(tostring(path) .. string.format("  delete file failed:%d", code))
       local tmp = Lua_PathYetAnotherMakeUniqueName(tostring(Lua_GetTempFileName(staging_folder, "JsZip")))
       Lua_Logout(tostring(tmp))
       if Lua_MoveFile(path, tmp) == true then Lua_DeleteFileAfterReboot(tmp) end
     end)
-  else
-    Lua_Logout("install folder not removed, not an install folder: " .. tostring(dir))
   end
 
   if staging_folder ~= Lua_ExpandEnv("%TMP%") then
@@ -303,9 +313,7 @@ function doClean()
     Lua_RegVarByCSIDL("APPDATA_ALLUSER", 35)
   end
   Lua_DeleteFile(_Uninstall_Path)
-  if global_install_path ~= nil and not string.match(global_install_path, "^%a:\\?$") then
-    Lua_DeleteFileAfterReboot(global_install_path)
-  end
+  if install_folder_ours then Lua_DeleteFileAfterReboot(global_install_path) end
 end
 
 function ZINSE_OnUninstall()

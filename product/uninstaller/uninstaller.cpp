@@ -198,9 +198,22 @@ void ScheduleTreeRemoval(const std::wstring& dir) {
 int RunCopy(const Args& args) {
   std::wstring self = ModulePath();
   std::wstring work = FolderOf(self);
-  // The copy cannot delete its own running image: it goes at the next reboot.
+  // The copy cannot delete its own running image: it goes at the next reboot,
+  // with what the run left beside it (the statistics DLLs, the logs), then
+  // the folder, which must be empty by then.
   auto schedule_self = [&] {
-    ::MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    std::vector<std::wstring> files = {self, work + L"\\qmstat.dll", work + L"\\udp_qm.dll"};
+    WIN32_FIND_DATAW fd;
+    zin::UniqueFind logs(::FindFirstFileW((work + L"\\Uninstall*.log").c_str(), &fd));
+    if (logs) {
+      do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(work + L"\\" + fd.cFileName);
+      } while (::FindNextFileW(logs.get(), &fd));
+    }
+    for (const std::wstring& f : files) {
+      if (::GetFileAttributesW(f.c_str()) != INVALID_FILE_ATTRIBUTES)
+        ::MoveFileExW(f.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    }
     ::MoveFileExW(work.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   };
   std::wstring log_path = work + L"\\Uninstall.log";

@@ -3,6 +3,9 @@
 //       waits for a dialog box (#32770) titled TITLE, writes its message text
 //       (UTF-8) to FILE, presses BUTTON (OK CANCEL YES NO ABORT RETRY IGNORE or
 //       a control id). Exit 0 when found, 1 on time-out.
+//       --text SUBSTR   only a box whose message contains SUBSTR
+//       --set ID=FILE   before pressing: control ID gets the UTF-8 text of FILE
+//       --check ID      before pressing: ticks the check box ID (repeatable)
 //   uidriver.exe wait CLASS [TITLE] [--timeout S]   exit 0 once such a window exists
 //   uidriver.exe gone CLASS [TITLE] [--timeout S]   exit 0 once no such window exists
 //   uidriver.exe close CLASS [TITLE]                posts WM_CLOSE to it
@@ -12,13 +15,29 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct Options {
-  std::wstring verb, a, b, press, out;
+  std::wstring verb, a, b, press, out, text;
+  std::vector<std::wstring> sets, checks;
   double timeout = 20;
 };
+
+bool ReadUtf8(const std::wstring& path, std::wstring* text) {
+  FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) return false;
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  fclose(f);
+  int m = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  text->assign(m, L'\0');
+  if (m > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &(*text)[0], m);
+  return true;
+}
 
 void WriteUtf8(const std::wstring& path, const std::wstring& text) {
   if (path.empty()) {
@@ -82,19 +101,42 @@ int wmain(int argc, wchar_t** argv) {
     if (s == L"--timeout" && i + 1 < argc) o.timeout = _wtof(argv[++i]);
     else if (s == L"--press" && i + 1 < argc) o.press = argv[++i];
     else if (s == L"--out" && i + 1 < argc) o.out = argv[++i];
+    else if (s == L"--text" && i + 1 < argc) o.text = argv[++i];
+    else if (s == L"--set" && i + 1 < argc) o.sets.push_back(argv[++i]);
+    else if (s == L"--check" && i + 1 < argc) o.checks.push_back(argv[++i]);
     else if (pos == 0) { o.verb = s; ++pos; }
     else if (pos == 1) { o.a = s; ++pos; }
     else if (pos == 2) { o.b = s; ++pos; }
   }
   if (o.verb == L"box") {
     HWND box = nullptr;
-    if (!WaitFor(o.timeout, [&] { return (box = FindWindowW(L"#32770", o.a.c_str())) != nullptr; }))
-      return 1;
+    // The first visible box of that title (and message text, with --text).
+    auto find_box = [&] {
+      for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, L"#32770", o.a.c_str())) != nullptr;) {
+        if (o.text.empty()) return h;
+        HWND t = GetDlgItem(h, 0xFFFF);
+        if (IsWindowVisible(h) && t && WindowText(t).find(o.text) != std::wstring::npos) return h;
+      }
+      return static_cast<HWND>(nullptr);
+    };
+    if (!WaitFor(o.timeout, [&] { return (box = find_box()) != nullptr; })) return 1;
     // A box shows once its controls and texts are set up.
     WaitFor(o.timeout, [&] { return IsWindowVisible(box) != FALSE; });
     Sleep(100);
     HWND text = GetDlgItem(box, 0xFFFF);
     WriteUtf8(o.out, text ? WindowText(text) : L"");
+    for (const std::wstring& set : o.sets) {
+      size_t eq = set.find(L'=');
+      std::wstring value;
+      HWND c = eq == std::wstring::npos ? nullptr : GetDlgItem(box, _wtoi(set.substr(0, eq).c_str()));
+      if (!c || !ReadUtf8(set.substr(eq + 1), &value)) return 4;
+      SendMessageW(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
+    }
+    for (const std::wstring& id : o.checks) {
+      HWND c = GetDlgItem(box, _wtoi(id.c_str()));
+      if (!c) return 4;
+      SendMessageW(c, BM_SETCHECK, BST_CHECKED, 0);
+    }
     if (!o.press.empty()) {
       HWND btn = GetDlgItem(box, ButtonId(o.press));
       if (!btn) return 4;
