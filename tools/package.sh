@@ -16,7 +16,11 @@ declare -A v=([PAYLOAD]="" [CONFIG]="" [INSTALL]="$root/scripts/instscript.lua"
 # Build settings not given fall back to their defaults (not to an earlier run's).
 defs=(-UZIN_STAT_DISPATCH_HOST -UZIN_PRODUCT_KEY -UZIN_STAT_LIB_SHA256)
 out=""
-abs() { (cd "$(dirname "$1")" && echo "$PWD/$(basename "$1")"); }
+abs() {  # absolute form of a path (left as it is when its folder does not exist)
+  local d
+  d="$(cd "$(dirname "$1")" 2>/dev/null && pwd)" || { echo "$1"; return 0; }
+  echo "$d/$(basename "$1")"
+}
 while (($#)); do
   case "$1" in
     --payload) v[PAYLOAD]="$(abs "$2")"; shift 2 ;;
