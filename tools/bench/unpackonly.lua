@@ -1,0 +1,11 @@
+-- Install script of the unpack-only benchmark build: the payload into the
+-- install folder and nothing else (no registry, shortcuts, service or report).
+function ZINSE_BeforeInit()
+  global_install_path = Lua_ExpandEnv("%ProgramFiles(x86)%\\") .. tostring(global_install_basepath)
+end
+
+function ZINSE_OnInstall()
+  global_install_path = InstallPath or global_install_path
+  Lua_CreateDirectory(global_install_path)
+  if Lua_UnCompress7z("App.7z", global_install_path) ~= true then os.exit(3) end
+end
