@@ -15,11 +15,11 @@ constexpr int kContact = 202;
 // Builds a dialog template in memory (DLGTEMPLATE followed by DLGITEMTEMPLATEs).
 class DialogTemplate {
  public:
-  DialogTemplate(const wchar_t* title, short cx, short cy, int items) {
+  // The item count follows the Item calls.
+  DialogTemplate(const wchar_t* title, short cx, short cy) {
     Align(4);
     DLGTEMPLATE t = {};
     t.style = DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-    t.cdit = static_cast<WORD>(items);
     t.cx = cx;
     t.cy = cy;
     Append(&t, sizeof t);
@@ -40,6 +40,7 @@ class DialogTemplate {
     Word(cls);
     Text(text);
     Word(0);  // no creation data
+    ++reinterpret_cast<DLGTEMPLATE*>(buf_.data())->cdit;
   }
   const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(buf_.data()); }
 
@@ -107,7 +108,7 @@ bool AskUninstall(const std::wstring& product, UninstallChoices* choices) {
 
 bool AskFeedback(const std::wstring& product, Feedback* feedback) {
   std::wstring title = product + L" - 卸载反馈";
-  DialogTemplate t(title.c_str(), 240, 196, 4 + kReasonCount + 4);
+  DialogTemplate t(title.c_str(), 240, 196);
   t.Item(kStatic, L"请告诉我们您卸载的原因（可选）：", 0xFFFF, SS_LEFT, 8, 8, 224, 10);
   for (int i = 0; i < kReasonCount; ++i)
     t.Item(kButton, kReasons[i], static_cast<WORD>(kReasonFirst + i), BS_AUTOCHECKBOX | WS_TABSTOP,

@@ -2,3 +2,11 @@
 if(TARGET zelvo_setup)
   zin_add_lua_test(uninstall_script ${ZIN_TESTS_DIR}/uninstall/uninstscript.lua RESOURCE_LOCK hklm TIMEOUT 60)
 endif()
+if(TARGET zelvo_setup)
+  zin_add_e2e_test(uninstall_leftovers ${ZIN_TESTS_DIR}/uninstall/leftovers.sh TIMEOUT 240
+                   RESOURCE_LOCK "zelvo;services;hklm;statports;pending_renames")
+endif()
+if(TARGET zelvo_setup)
+  zin_add_e2e_test(uninstall_feedback ${ZIN_TESTS_DIR}/uninstall/feedback.sh TIMEOUT 240
+                   RESOURCE_LOCK "zelvo;services;hklm;statports;pending_renames")
+endif()

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The uninstaller's dialogs: No on the confirmation removes nothing (exit code
+# 1); Yes, with the user's data and the feedback form filled in, removes the
+# product and the data and sends the feedback body (cleaned texts, JSON
+# escaping) to the local server (exit code 0).
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+source "$ZIN_SOURCE/tests/install/zelvo.sh"
+source "$ZIN_SOURCE/tests/uninstall/uninst.sh"
+S="$(scratch uninstall_feedback)"
+UI=("${WR[@]}" "$TB/uidriver.exe")
+zelvo_clean
+zelvo_netsh_standin
+pending_clear
+stat_start "$S/reports.jsonl"
+"${WR[@]}" "$SETUP" /InstallSlience true
+check_eq "$?" 0 "install exit code"
+DATA_UNIX="$WINEPREFIX/drive_c/users/$(whoami)/AppData/Local/Zelvo"
+mkdir -p "$DATA_UNIX" && echo "zoom=2" > "$DATA_UNIX/settings.ini"
+
+# 1. No on the confirmation.
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc1")" "$PROGRAM_DIR\\Uninstall.exe" &
+run=$!
+"${UI[@]}" box 卸载 --text 确定要卸载 --press NO --out "$(dos "$S/ask1.txt")" || fail "no confirmation box"
+wait "$run"
+check_eq "$(tr -d '\r\n' < "$S/rc1" 2>/dev/null)" 1 "exit code after No"
+check_contains "$S/ask1.txt" "确定要卸载 Zelvo 看图 吗？" "confirmation text"
+reg_key_exists "$UKEY" || fail "uninstall entry removed after No"
+[[ -f $PROGRAM_UNIX/Zelvo.exe && -f $PROGRAM_UNIX/Uninst.dar0 ]] || fail "files removed after No"
+
+# 2. Yes, remove the user's data, send feedback.
+printf 'a b\r\nc' > "$S/suggest.txt"
+printf '%s' '联系 he said "hi" C:\temp\' > "$S/contact.txt"
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc2")" "$PROGRAM_DIR\\Uninstall.exe" &
+run=$!
+"${UI[@]}" box 卸载 --text 确定要卸载 --press YES || fail "no confirmation box (second run)"
+"${UI[@]}" box 卸载 --text 用户数据 --press YES || fail "no user-data box"
+"${UI[@]}" box "Zelvo 看图 - 卸载反馈" --timeout 60 --set "201=$(dos "$S/suggest.txt")" \
+  --set "202=$(dos "$S/contact.txt")" --check 101 --check 103 --press OK || fail "no feedback dialog"
+"${UI[@]}" box 卸载 --text 卸载 --timeout 60 --press OK --out "$(dos "$S/done.txt")" || fail "no final box"
+wait "$run"
+check_eq "$(tr -d '\r\n' < "$S/rc2" 2>/dev/null)" 0 "exit code after the uninstall"
+check_contains "$S/done.txt" "Zelvo 看图 已成功从您的电脑中卸载。" "final message"
+for k in "$RKEY_LM" "$RKEY_CU" "$UKEY"; do ! reg_key_exists "$k" || fail "key $k left"; done
+[[ -z $(find "$PROGRAM_UNIX" -type f 2>/dev/null) ]] || fail "install folder not emptied"
+[[ ! -e $DATA_UNIX ]] || fail "user data folder left"
+# The temporary copy goes at reboot with the statistics DLLs it loaded and its folder.
+pending_list > "$S/pending.txt"
+for f in Uninstall.exe qmstat.dll udp_qm.dll; do
+  grep -qE "ZinUninst_[0-9A-F]+\\\\$f\$" "$S/pending.txt" || fail "temporary $f not scheduled for deletion"
+done
+grep -qE 'ZinUninst_[0-9A-F]+$' "$S/pending.txt" || fail "temporary folder not scheduled for deletion"
+stat_stop
+
+python3 - "$S/reports.jsonl" > "$S/feedback.txt" <<'PY'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    e = json.loads(line)
+    if e.get("kind") == "http" and e.get("path") == "/api/v1/feedback/add":
+        print("BODY " + e["body"])
+        b = json.loads(e["body"])
+        print("KEYS " + ",".join(b))
+        for k in ("come_from", "content_ids", "uninstsuggest", "contact"):
+            print("%s=%s" % (k, b.get(k)))
+PY
+check_eq "$(grep -c '^BODY' "$S/feedback.txt")" 1 "feedback posts"
+check_contains "$S/feedback.txt" \
+  'BODY {"come_from":32772,"content_ids":"1,3","uninstsuggest":"abc","contact":"联系hesaid\"hi\"C:\\temp\\"}' \
+  "feedback body"
+check_contains "$S/feedback.txt" 'KEYS come_from,content_ids,uninstsuggest,contact' "field order"
+check_contains "$S/feedback.txt" 'contact=联系hesaid"hi"C:\temp\' "contact as decoded"
+check_eq "$(report_kinds "$S/reports.jsonl")" "1 2 2" "install, uninstall and feedback reported (kind 2 each)"
+zelvo_clean
+finish
