@@ -15,7 +15,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev
-  cmake make ninja-build ccache gcc g++ gcc-multilib clang llvm libclang-rt-14-dev
+  cmake make ninja-build ccache gcc g++ gcc-multilib clang llvm libclang-rt-14-dev zlib1g-dev
   dpkg-dev python3 googletest
   wine wine64 wine32:i386
   xvfb xauth xdotool imagemagick fonts-wqy-microhei locales

@@ -146,7 +146,8 @@ std::pair<std::u16string, double> SvgNameAndFactor(const std::u16string& name) {
   size_t end = dot == std::u16string::npos ? name.size() : dot;
   int digits = 0;
   size_t i = at + 1;
-  for (; i < end && name[i] >= u'0' && name[i] <= u'9'; ++i) digits = digits * 10 + (name[i] - u'0');
+  for (; i < end && name[i] >= u'0' && name[i] <= u'9'; ++i)
+    if (digits < 100000) digits = digits * 10 + (name[i] - u'0');  // beyond any usable factor
   if (i == at + 1) return {name, 1.0};
   std::u16string plain = name.substr(0, at) + name.substr(i);
   return {plain, digits / 100.0};

@@ -117,11 +117,12 @@ void DrawPicture(const PixelView& dst, const Picture& pic, IRect src, IRect dest
     Piece(dst, pic, src, dest, clip);
     return;
   }
-  // Nine slices; corners shrink when the source or destination is too small.
-  int cl = std::min(corner.left, std::min(src.width(), dest.width()) / 2);
-  int cr = std::min(corner.right, std::min(src.width(), dest.width()) / 2);
-  int ct = std::min(corner.top, std::min(src.height(), dest.height()) / 2);
-  int cb = std::min(corner.bottom, std::min(src.height(), dest.height()) / 2);
+  // Nine slices; corners shrink when the source or destination is too small,
+  // and a negative corner width is none (slices stay inside the source).
+  int cl = std::clamp(corner.left, 0, std::min(src.width(), dest.width()) / 2);
+  int cr = std::clamp(corner.right, 0, std::min(src.width(), dest.width()) / 2);
+  int ct = std::clamp(corner.top, 0, std::min(src.height(), dest.height()) / 2);
+  int cb = std::clamp(corner.bottom, 0, std::min(src.height(), dest.height()) / 2);
   int sx[4] = {src.left, src.left + cl, src.right - cr, src.right};
   int sy[4] = {src.top, src.top + ct, src.bottom - cb, src.bottom};
   int dx[4] = {dest.left, dest.left + cl, dest.right - cr, dest.right};

@@ -99,10 +99,11 @@ ZipError ZipReader::Open(const uint8_t* data, size_t size) {
 
 const ZipEntry* ZipReader::Find(const std::string& name) const {
   std::string want = Normalise(name);
+  // Stored names may use "\" too (archives made by some Windows tools).
   for (const auto& e : entries_)
-    if (e.name == want) return &e;
+    if (Normalise(e.name) == want) return &e;
   for (const auto& e : entries_)
-    if (EqualNoCase(e.name, want)) return &e;
+    if (EqualNoCase(Normalise(e.name), want)) return &e;
   return nullptr;
 }
 

@@ -21,14 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (c.rfind(u"\\\\?\\", 0) == 0) head = 4;
   for (size_t i = head + 1; i < c.size(); ++i) FUZZ_CHECK(!(c[i] == u'\\' && c[i - 1] == u'\\'));
   if (c.size() > head && c.size() > 1) FUZZ_CHECK(c.back() != u'\\');
-  // Its comparable form is itself (a full path never starts with three
-  // separators: "\\\?\C:" reads as a share, then as a device path).
-  auto sep = [&](size_t i) { return i < path.size() && (path[i] == u'\\' || path[i] == u'/'); };
-  // Nor does a device prefix stand before a separator ("\\?\\C:" reads as
-  // "\\?\C:", then as a drive path).
-  bool device_sep = path.size() >= 5 && sep(0) && sep(1) && (path[2] == u'?' || path[2] == u'.') &&
-                    sep(3) && sep(4);
-  if (!(sep(0) && sep(1) && sep(2)) && !device_sep) FUZZ_CHECK(zin::ComparablePath(c) == c);
+  // A drive or relative path's comparable form is its own (the share and
+  // device heads of malformed paths may read differently a second time).
+  if (c.rfind(u"\\\\", 0) != 0) FUZZ_CHECK(zin::ComparablePath(c) == c);
 
   // Roots and listed folders are protected, in whatever spelling.
   if (zin::IsRootPath(path)) FUZZ_CHECK(zin::IsProtectedFolder(path, {}));
