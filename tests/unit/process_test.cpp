@@ -57,7 +57,19 @@ TEST(ProcessToolHelp, FindAndEnd) {
   EXPECT_EQ(tool.FindProcessByName(L"zt_no_such_process.exe"), ProcessToolHelp::kNoProcess);
   EXPECT_EQ(tool.FindProcessByName(L""), ProcessToolHelp::kNoProcess);
   EXPECT_TRUE(ProcessToolHelp::EndProcessById(0));
-  EXPECT_TRUE(ProcessToolHelp::EndProcessById(4000000000u));  // no such process
+  // A process that has ended (a made-up id could name a live process of the
+  // prefix once Wine maps it, and ending that would be wrong).
+  wchar_t sys[MAX_PATH] = {};
+  GetSystemDirectoryW(sys, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(sys) + L"\\cmd.exe\" /c exit 0";
+  STARTUPINFOW si = {sizeof si};
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &si, &pi));
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_TRUE(ProcessToolHelp::EndProcessById(pi.dwProcessId));
 }
 
 TEST(ProcessExec, ExecWithApplication) {
