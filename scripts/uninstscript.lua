@@ -162,6 +162,25 @@ end
 -- The install folder is removed only when it is really ours: it holds the
 -- uninstaller's data file. A wrong path in the registry must not cost a user
 -- their files (the host's deleters also refuse drive roots and system folders).
+-- Well-known folders (CSIDL numbers) and a few more are never install folders.
+local KNOWN_FOLDERS = { 0x00, 0x02, 0x05, 0x06, 0x07, 0x0b, 0x0d, 0x0e, 0x10, 0x14, 0x16, 0x17, 0x18,
+  0x19, 0x1a, 0x1c, 0x20, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x2b, 0x2c, 0x2e, 0x35, 0x36, 0x37 }
+local function FolderKey(p) return string.lower((string.gsub(tostring(p), "\\+$", ""))) end
+local function IsKnownFolder(path)
+  local key = FolderKey(path)
+  local profile = Lua_ExpandEnv("%USERPROFILE%")
+  for _, f in ipairs({ Lua_ExpandEnv("%TEMP%"), Lua_ExpandEnv("%TMP%"), profile .. "\\Downloads",
+                       paht_remove_filename(profile) }) do
+    if FolderKey(f) == key then return true end
+  end
+  for _, csidl in ipairs(KNOWN_FOLDERS) do
+    if Lua_RegVarByCSIDL("ZIN_KNOWN_FOLDER", csidl) == true and
+        FolderKey(Lua_ExpandEnv("%ZIN_KNOWN_FOLDER%")) == key then
+      return true
+    end
+  end
+  return false
+end
 -- Only a plain absolute folder below a drive root counts: no "." or ".."
 -- parts, no empty parts, no forward slashes (they could name the root).
 local function IsOurInstallFolder(path)
@@ -171,6 +190,7 @@ local function IsOurInstallFolder(path)
   for part in string.gmatch(rest .. "\\", "([^\\]*)\\") do
     if part == "" or string.match(part, "^[%s%.]+$") then return false end
   end
+  if IsKnownFolder(path) then return false end
   return CheckPathExist(path .. "\\Uninst.dar0") == 1
 end
 -- Decided once, before anything of the folder is touched.
