@@ -13,8 +13,9 @@
 # Before each run every trace of an install is removed; after it the installed
 # files are compared with the payload. Each run is timed by peakrun.exe (from
 # process creation to its end) with the peak working set it read; the whole
-# `wine peakrun.exe ...` wall time is printed beside it. Last, one more full
-# install prints its steps' times from the installer's log.
+# `wine peakrun.exe ...` wall time is printed beside it. The full installs'
+# step times come from the installer's log; last, one more full install runs
+# under the debug API and its debug records are printed with their times.
 # The statistics servers run on 127.0.0.1:8100/8101 inside a private network
 # namespace when the system allows one, so nothing else on the machine sees them.
 set -euo pipefail
@@ -160,9 +161,14 @@ run_one() {
     nsis) exe='D:\bench\nsis\NsisSetup.exe'; args=(/S "/D=$NSIS_DIR") ;;
   esac
   clean_all
+  [[ $kind == full ]] && while read -r f; do rm -f "$f"; done < <(log_files)
   t0=$(date +%s.%N)
   out="$(wine "$B/peakrun.exe" "$exe" "${args[@]}" | tr -d '\r')"
   t1=$(date +%s.%N)
+  if [[ $kind == full && -n ${LOGS:-} ]]; then
+    full_runs=$((full_runs + 1))
+    { echo "# $t0 $t1"; while read -r f; do cat "$f"; done < <(log_files); } > "$LOGS/full-$full_runs.log"
+  fi
   [[ $out == exit=0\ * ]] || { echo "install_bench: $kind run failed: $out" >&2; exit 1; }
   case "$kind" in
     full) check=(python3 "$root/tools/bench/checktree.py" "$P" "$PROGRAM_UNIX" --absent http.cer
@@ -189,6 +195,9 @@ RESULTS="$B/results.txt.warmup"
 for k in full nsis unpack; do run_one "$k"; done
 RESULTS="$B/results.txt"
 : > "$RESULTS"
+LOGS="$B/logs"
+rm -rf "$LOGS" && mkdir -p "$LOGS"
+full_runs=0
 for ((i = 1; i <= runs; i++)); do
   for k in full nsis unpack; do run_one "$k"; done
   echo "round $i of $runs done" >&2
@@ -204,20 +213,18 @@ print(n)
 PY
 )
 
-# One more full install for its step times.
+# One more full install under the debug API: its debug records with their times.
+LOGS=""
+rm -f "$B/profile_records.txt"
 clean_all
-while read -r f; do rm -f "$f"; done < <(log_files)
-t_start=$(date +%s.%N)
-wine "$B/peakrun.exe" 'D:\bench\full\ZelvoSetup.exe' /InstallSlience true >/dev/null
-t_end=$(date +%s.%N)
-: > "$B/full_install.log"
-while read -r f; do cat "$f" >> "$B/full_install.log"; done < <(log_files)
+wine "$B/peakrun.exe" --records 'D:\bench\profile_records.txt' 'D:\bench\full\ZelvoSetup.exe' \
+  /InstallSlience true >/dev/null
 
-python3 - "$RESULTS" "$B/full_install.log" "$installs" "$runs" "$P" "$t_start" "$t_end" <<'PY'
-import os, re, statistics, sys
+python3 - "$RESULTS" "$B/logs" "$installs" "$runs" "$P" "$B/profile_records.txt" <<'PY'
+import glob, os, re, statistics, sys
 from datetime import datetime
-res, log, installs, runs, payload = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-t_start, t_end = datetime.fromtimestamp(float(sys.argv[6])), datetime.fromtimestamp(float(sys.argv[7]))
+res, logs, installs, runs, payload = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+records = sys.argv[6]
 rows = {"full": [], "nsis": [], "unpack": []}
 for line in open(res):
     k, s, w, p = line.split()
@@ -251,22 +258,41 @@ print("peak working set MiB")
 for k, label in (("full", "ours, full install "), ("unpack", "ours, unpack only  "), ("nsis", "NSIS               ")):
     print("  %s %s" % (label, st([r[2] / 2**20 for r in rows[k]], "%7.1f")))
 
-# Step times of the extra full install, from its log lines.
-pat = re.compile(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\] \[\w+\] \[\d+\] (.*)$")
-lines = []
-try:
-    with open(log, encoding="utf-8", errors="replace") as f:
+# Step times of the counted full installs, from their log lines: the time from
+# each line to the next, median over the runs (lines in the same order each run).
+pat = re.compile(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\] \[\w+\] \[\d+\] (?:\[[^]]*\] )?(?:log:)?(.*)$")
+timelines = []
+for path in sorted(glob.glob(os.path.join(logs, "full-*.log"))):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        head = f.readline().split()
+        t0, t1 = datetime.fromtimestamp(float(head[1])), datetime.fromtimestamp(float(head[2]))
+        tl = [(t0, "(process started)")]
         for line in f:
             m = pat.match(line.rstrip("\r\n"))
             if m:
-                lines.append((datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f"), m.group(2)))
-except OSError:
-    pass
-if lines:
-    lines = [(t_start, "(wine peakrun.exe started)")] + lines + [(t_end, "(wine peakrun.exe ended)")]
+                tl.append((datetime.strptime(m.group(1), "%Y-%m-%d %H:%M:%S.%f"), m.group(2)))
+        tl.append((t1, "(process ended)"))
+    timelines.append(tl)
+same = [tl for tl in timelines if [x[1] for x in tl] == [x[1] for x in timelines[0]]] if timelines else []
+if same:
     print()
-    print("one more full install, its log lines (time since start; seconds until the next line):")
-    for (t, text), (t2, _) in zip(lines, lines[1:] + [lines[-1]]):
-        text = re.sub(r"^\[hostapi_log\.cpp Lua_Logout: \d+\] log:", "", text)
-        print("  %7.3f  %6.3f  %s" % ((t - t_start).total_seconds(), (t2 - t).total_seconds(), text[:90]))
+    print("full install steps, from its log (%d runs): median seconds from each line to the next" % len(same))
+    for i, (_, text) in enumerate(same[0][:-1]):
+        d = [(tl[i + 1][0] - tl[i][0]).total_seconds() for tl in same]
+        print("  %6.3f  (min %6.3f max %6.3f)  %s" % (statistics.median(d), min(d), max(d), text[:80]))
+
+# The profile run's debug records: the intervals of 20 ms or more.
+try:
+    with open(records, encoding="utf-8", errors="replace") as f:
+        recs = [(float(l.split(" ", 1)[0]), l.split(" ", 1)[1].rstrip("\n") if " " in l else "")
+                for l in f if l.strip()]
+except OSError:
+    recs = []
+if recs:
+    print()
+    print("profile run under the debug API (slower), %d debug records, %.3f s to the last;" % (len(recs), recs[-1][0]))
+    print("the records followed by 20 ms or more until the next (start time, interval, record):")
+    for (t, text), (t2, _) in zip(recs, recs[1:] + [recs[-1]]):
+        if t2 - t >= 0.02:
+            print("  %7.3f  %6.3f  %s" % (t, t2 - t, text.replace("\\r\\n", "")[:90]))
 PY
