@@ -277,9 +277,8 @@ struct WinHttp {
     close = reinterpret_cast<decltype(close)>(get("WinHttpCloseHandle"));
     return open && crack && connect && request && timeouts && send && receive && query && close;
   }
-  ~WinHttp() {
-    if (module) ::FreeLibrary(module);
-  }
+  // winhttp.dll stays loaded: its own worker threads may still be finishing a
+  // closed request, and unloading it under them crashes the process.
 };
 
 struct HttpHandle {
