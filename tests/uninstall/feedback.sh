@@ -26,6 +26,9 @@ check_eq "$(tr -d '\r\n' < "$S/rc1" 2>/dev/null)" 1 "exit code after No"
 check_contains "$S/ask1.txt" "确定要卸载 Zelvo 看图 吗？" "confirmation text"
 reg_key_exists "$UKEY" || fail "uninstall entry removed after No"
 [[ -f $PROGRAM_UNIX/Zelvo.exe && -f $PROGRAM_UNIX/Uninst.dar0 ]] || fail "files removed after No"
+pending_list > "$S/pending1.txt"
+check_not_contains "$S/pending1.txt" 'Program Files (x86)\Zelvo' "nothing of the install scheduled after No"
+grep -q 'ZinUninst_' "$S/pending1.txt" || fail "temporary copy not scheduled for deletion after No"
 
 # 2. Yes, remove the user's data, send feedback.
 printf 'a b\r\nc' > "$S/suggest.txt"
