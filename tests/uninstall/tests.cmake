@@ -4,11 +4,11 @@ if(TARGET zelvo_setup)
 endif()
 if(TARGET zelvo_setup)
   zin_add_e2e_test(uninstall_leftovers ${ZIN_TESTS_DIR}/uninstall/leftovers.sh TIMEOUT 240
-                   RESOURCE_LOCK "zelvo;services;hklm;statports;pending_renames")
+                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
 endif()
 if(TARGET zelvo_setup)
   zin_add_e2e_test(uninstall_feedback ${ZIN_TESTS_DIR}/uninstall/feedback.sh TIMEOUT 240
-                   RESOURCE_LOCK "zelvo;services;hklm;statports;pending_renames")
+                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
 endif()
 if(TARGET zelvo_setup)
   zin_add_e2e_test(uninstall_safety ${ZIN_TESTS_DIR}/uninstall/safety.sh TIMEOUT 240
