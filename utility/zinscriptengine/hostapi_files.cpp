@@ -403,8 +403,12 @@ int Lua_PathYetAnotherMakeUniqueName(lua_State* L) {
   using MakeUniqueFn = BOOL(WINAPI*)(LPWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
   std::wstring path = TextArg(L, 1);
   wchar_t buf[MAX_PATH + 1] = {};
-  // The shell writes at most MAX_PATH units; a longer input has no answer.
-  if (path.size() < MAX_PATH) {
+  // The shell writes at most MAX_PATH units; a longer input has no answer. For
+  // a path that exists it tries "path (N)" names in a 260-unit buffer and never
+  // stops when they do not fit: such a path needs room for " (" ten digits ")".
+  constexpr size_t kNumberRoom = 13;
+  if (path.size() < MAX_PATH &&
+      (path.size() + kNumberRoom < MAX_PATH || !::PathFileExistsW(path.c_str()))) {
     HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
     auto make = shell ? reinterpret_cast<MakeUniqueFn>(
                             reinterpret_cast<void*>(::GetProcAddress(shell, MAKEINTRESOURCEA(75))))

@@ -179,6 +179,12 @@ int Lua_Exec(lua_State* L) {
     ::PathRemoveFileSpecW(folder);
     dir = folder;
   }
+  // The shell keeps the file in fixed buffers of 260 units: a longer name (a
+  // URL here, paths are expanded into 260 units) is never handed to it.
+  if (program.size() >= MAX_PATH) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
   bool ok;
   if (FlagArg(L, 5)) {
     ok = LaunchViaExplorer(program, params) > 31;
@@ -212,6 +218,10 @@ int Lua_ExplorerExec(lua_State* L) {
 int Lua_ShellExec(lua_State* L) {
   const std::wstring file = SystemProgramPath(TextArg(L, 1));
   const std::wstring params = TextArg(L, 2);
+  if (file.size() >= MAX_PATH) {  // see Lua_Exec
+    lua_pushboolean(L, 0);
+    return 1;
+  }
   SHELLEXECUTEINFOW sei = {};
   sei.cbSize = sizeof(sei);
   sei.fMask = kShellExecMask;
