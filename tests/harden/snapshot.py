@@ -82,15 +82,17 @@ def diff(a, b, allow_pending, allow):
             if kind == "reg" and allow_pending and PENDING in k.lower():
                 prefix = "\\??\\" + allow_pending.lower()
                 paths = pending_paths(y.get(k, ""))
-                if all(p.lower().startswith(prefix) or p.lower().startswith(allow_pending.lower())
-                       for p in paths):
+                inside = all(p.lower().startswith(prefix) or p.lower().startswith(allow_pending.lower())
+                             for p in paths)
+                if k not in y or (paths and inside):
                     print("pending renames: %d paths, all inside %s" % (len(paths), allow_pending))
                     continue
-            if any(x.lower() in k.lower() for x in allow):
+            what = "added" if k not in x else "removed" if k not in y else "changed"
+            entry = "%s %s: %s" % (kind, what, k)
+            if any(a.lower() in entry.lower() for a in allow):
                 print("allowed: " + k)
                 continue
-            what = "added" if k not in x else "removed" if k not in y else "changed"
-            bad.append("%s %s: %s" % (kind, what, k))
+            bad.append(entry)
     for line in bad:
         print("OUTSIDE " + line)
     return 1 if bad else 0
