@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Damaged payloads: flips random bytes of an installer's "_7Z" resource and runs
+each copy silently in a Wine prefix.
+
+  corrupt_payload.py [--exe ZelvoSetup.exe] [--seed S] [--trials N] [--out DIR]
+
+Needs WINEPREFIX (a throwaway prefix: successful trials install the product)
+and ZIN_BUILD (the build folder, drive D: of the prefix). Every run must end
+with the unpack failure message (answered with uidriver) or, where the flip
+hit bytes the decoder does not check, a clean success; exit code 0, no crash.
+After a failed unpack nothing may exist outside the install folder that was
+not there before (the day's Install log aside) and no registry value may be
+written. Prints the figures; exit code 1 on any finding. The resource is
+found through the PE resource directory, so any installer of this build works.
+In a throwaway prefix of its own, 100 trials:
+  ZIN_BUILD=build ZIN_SOURCE=. HARDEN_PREFIX=harden-corrupt bash tests/harden/corrupt.sh SEED 100
+"""
+import argparse
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SNAP = os.path.join(HERE, "..", "tests", "harden", "snapshot.py")
+TITLE = "Zelvo 看图 - 安装"
+MESSAGE = "释放文件时出现错误，安装程序将终止！"
+INSTALL_REL = "Program Files (x86)/Zelvo"
+KEYS = ["HKLM\\SOFTWARE\\Zelvo", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvo",
+        "HKCU\\SOFTWARE\\Zelvo"]
+
+
+def find_resource(data, type_name):
+    """(file offset, size) of the first resource of a named type."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe:pe + 4] == b"PE\0\0", "not a PE file"
+    nsec = struct.unpack_from("<H", data, pe + 6)[0]
+    opt_size = struct.unpack_from("<H", data, pe + 20)[0]
+    opt = pe + 24
+    magic = struct.unpack_from("<H", data, opt)[0]
+    dirs = opt + (96 if magic == 0x10B else 112)
+    rsrc_rva = struct.unpack_from("<I", data, dirs + 2 * 8)[0]
+    sections = []
+    for i in range(nsec):
+        s = opt + opt_size + 40 * i
+        vsize, va, rawsize, raw = struct.unpack_from("<IIII", data, s + 8)
+        sections.append((va, max(vsize, rawsize), raw))
+
+    def off(rva):
+        for va, size, raw in sections:
+            if va <= rva < va + size:
+                return rva - va + raw
+        raise ValueError("rva %#x outside the sections" % rva)
+
+    base = off(rsrc_rva)
+
+    def entries(d):
+        named, ids = struct.unpack_from("<HH", data, base + d + 12)
+        for i in range(named + ids):
+            name, target = struct.unpack_from("<II", data, base + d + 16 + 8 * i)
+            yield name, target
+
+    def name_of(name):
+        if not name & 0x80000000:
+            return name
+        p = base + (name & 0x7FFFFFFF)
+        n = struct.unpack_from("<H", data, p)[0]
+        return data[p + 2:p + 2 + 2 * n].decode("utf-16-le")
+
+    for tname, ttarget in entries(0):
+        if name_of(tname) != type_name:
+            continue
+        for _, ntarget in entries(ttarget & 0x7FFFFFFF):
+            for _, ltarget in entries(ntarget & 0x7FFFFFFF):
+                rva, size = struct.unpack_from("<II", data, base + ltarget)
+                return off(rva), size
+    raise ValueError("no %s resource" % type_name)
+
+
+def dos(path, build):
+    rel = os.path.relpath(os.path.abspath(path), build)
+    assert not rel.startswith(".."), path
+    return "D:\\" + rel.replace("/", "\\")
+
+
+def wine(args, **kw):
+    return subprocess.run(["wine"] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, **kw)
+
+
+def reg_exists(key):
+    return wine(["reg", "query", key, "/reg:32"]).returncode == 0
+
+
+def snapshot(prefix, out, registry):
+    if registry:
+        subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], stderr=subprocess.DEVNULL)
+    subprocess.run([sys.executable, SNAP, "take", prefix, out, "--exclude-dir", INSTALL_REL,
+                    "--exclude-key", "currentcontrolset\\\\control\\\\class\\\\",
+                    "--exclude-key", "currentcontrolset\\\\enum\\\\"], check=True)
+    if registry:
+        subprocess.run(["wineserver", "-p"], stderr=subprocess.DEVNULL)
+        wine(["cmd", "/c", "exit"])
+
+
+def clean(prefix, build):
+    wine([os.path.join(build, "product", "bin", "ZelvoService.exe"), "--uninstall"])
+    for k in KEYS:
+        wine(["reg", "delete", k, "/f", "/reg:32"])
+    wine(["reg", "delete", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", "Zelvo", "/f"])
+    shutil.rmtree(os.path.join(prefix, "drive_c", INSTALL_REL), ignore_errors=True)
+
+
+def run_trial(exe, build, out_dir, timeout):
+    """Runs the installer silently; returns (exit code, message text or None)."""
+    box = os.path.join(out_dir, "box.txt")
+    if os.path.exists(box):
+        os.remove(box)
+    proc = subprocess.Popen(["wine", exe, "/InstallSlience", "true"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    uidriver = os.path.join(build, "tests", "uidriver.exe")
+    start = time.time()
+    message = None
+    while proc.poll() is None and time.time() - start < timeout:
+        r = wine([uidriver, "box", TITLE, "--timeout", "1", "--press", "OK", "--out", dos(box, build)])
+        if r.returncode == 0 and os.path.exists(box):
+            message = open(box, encoding="utf-8", errors="replace").read().strip()
+            break
+    try:
+        rc = proc.wait(timeout=max(5, timeout - (time.time() - start)))
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        return None, message
+    return rc, message
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--exe", default=None)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--trials", type=int, default=100)
+    ap.add_argument("--out", default=None)
+    ap.add_argument("--timeout", type=int, default=120)
+    ap.add_argument("--no-registry-snapshot", action="store_true",
+                    help="check the product's keys only (faster)")
+    a = ap.parse_args()
+    build = os.path.abspath(os.environ["ZIN_BUILD"])
+    prefix = os.environ["WINEPREFIX"]
+    exe = a.exe or os.path.join(build, "ZelvoSetup.exe")
+    out = a.out or os.path.join(build, "tests", "scratch", "corrupt-%d" % os.getpid())
+    os.makedirs(out, exist_ok=True)
+    data = open(exe, "rb").read()
+    res_off, res_size = find_resource(data, "_7Z")
+    print("payload resource: %d bytes at file offset %#x" % (res_size, res_off))
+    rng = random.Random(a.seed)
+    figures = {"trials": 0, "failed unpack": 0, "clean success": 0, "findings": 0}
+    registry = not a.no_registry_snapshot
+    clean(prefix, build)
+    for t in range(a.trials):
+        buf = bytearray(data)
+        k = rng.choice([1, 1, 2, 4, 8, 64])
+        # Half the trials aim at the archive's headers (start, end), half anywhere.
+        where = rng.choice(["start", "end", "any", "any"])
+        flips = []
+        for _ in range(k):
+            if where == "start":
+                p = rng.randrange(min(32, res_size))
+            elif where == "end":
+                p = res_size - 1 - rng.randrange(min(512, res_size))
+            else:
+                p = rng.randrange(res_size)
+            buf[res_off + p] ^= rng.randrange(1, 256)
+            flips.append(p)
+        trial_exe = os.path.join(out, "trial.exe")
+        open(trial_exe, "wb").write(buf)
+        before = os.path.join(out, "before.json")
+        after = os.path.join(out, "after.json")
+        snapshot(prefix, before, registry)
+        rc, message = run_trial(trial_exe, build, out, a.timeout)
+        figures["trials"] += 1
+        desc = "trial %d (seed %d): %d flip(s) at %s" % (t, a.seed, k, ",".join(map(str, sorted(flips)[:8])))
+        problems = []
+        if rc is None:
+            problems.append("did not end within %d s" % a.timeout)
+        elif rc != 0:
+            problems.append("exit code %d" % rc)
+        if message is not None:
+            figures["failed unpack"] += 1
+            if message != MESSAGE:
+                problems.append("message %r" % message)
+            for key in KEYS:
+                if reg_exists(key):
+                    problems.append("%s written after a failed unpack" % key)
+            snapshot(prefix, after, registry)
+            d = subprocess.run([sys.executable, SNAP, "diff", before, after,
+                                "--allow", "Temp/Install", "--allow", "user.reg [Console] ",
+                                "--allow", 'CurrentVersion] "Users"',
+                                "--allow", "files added: users/Public/Libraries"],
+                               stdout=subprocess.PIPE, text=True)
+            if d.returncode != 0:
+                problems.append("changed outside the install folder:\n" + d.stdout.strip())
+        elif rc == 0:
+            figures["clean success"] += 1
+            installed = os.path.join(prefix, "drive_c", INSTALL_REL)
+            if not os.path.isdir(installed) or not os.listdir(installed):
+                problems.append("no message and nothing installed")
+        if problems:
+            figures["findings"] += 1
+            print("FINDING %s: %s" % (desc, "; ".join(problems)))
+            shutil.copy(trial_exe, os.path.join(out, "finding-%d-%d.exe" % (a.seed, t)))
+        else:
+            print("%s: %s" % (desc, "unpack failure message" if message else "clean success"))
+        clean(prefix, build)
+    print("corrupt_payload: %d trials, %d unpack failure messages, %d clean successes, %d findings"
+          % (figures["trials"], figures["failed unpack"], figures["clean success"], figures["findings"]))
+    return 1 if figures["findings"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
