@@ -64,10 +64,14 @@ def take(prefix, out, exclude_dirs, exclude_keys):
 
 def pending_paths(line):
     m = re.search(r"hex\(7\):([0-9a-fA-F,]*)", line)
-    if not m:
-        return []
-    data = bytes(int(b, 16) for b in m.group(1).split(",") if b)
-    text = data.decode("utf-16-le", errors="replace")
+    if m:
+        data = bytes(int(b, 16) for b in m.group(1).split(",") if b)
+        text = data.decode("utf-16-le", errors="replace")
+    else:
+        m = re.search(r'str\(7\):"(.*)"$', line)
+        if not m:
+            return []
+        text = re.sub(r"\\(.)", lambda x: "\0" if x.group(1) == "0" else x.group(1), m.group(1))
     return [p for p in text.split("\0") if p]
 
 
