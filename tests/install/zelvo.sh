@@ -49,7 +49,7 @@ stat_start() {
   STAT_OUT="$1"; rm -f "$STAT_OUT" "$STAT_OUT".*
   python3 "$ZIN_SOURCE/tests/servers/statserver.py" "$STAT_OUT" --seconds 170 &
   STAT_PID=$!
-  for _ in $(seq 100); do [[ -f $STAT_OUT.ready ]] && return; sleep 0.05; done
+  for _ in $(seq 700); do [[ -f $STAT_OUT.ready ]] && return; sleep 0.05; done
   fail "statistics server did not start"
 }
 stat_stop() { sleep 0.5; touch "$STAT_OUT.stop"; wait "$STAT_PID" 2>/dev/null; }

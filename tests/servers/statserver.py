@@ -26,10 +26,26 @@ def main():
 
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    udp.bind(("127.0.0.1", a.udp))
     tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    tcp.bind(("127.0.0.1", a.http))
+    # The ports are fixed by the build's configuration; another run on this
+    # machine may hold them for a while, so wait a bounded time for them.
+    deadline = time.time() + 30
+    while True:
+        try:
+            udp.bind(("127.0.0.1", a.udp))
+            tcp.bind(("127.0.0.1", a.http))
+            break
+        except OSError:
+            if time.time() > deadline:
+                raise
+            udp.close()
+            tcp.close()
+            time.sleep(0.5)
+            udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     tcp.listen(8)
     with open(a.out + ".ready", "w") as f:
         f.write("ready\n")
