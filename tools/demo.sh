@@ -17,6 +17,7 @@ bash "$root/tests/wine/mkprefix.sh" "$build" null demo >/dev/null
 wineserver -p 2>/dev/null; wine cmd /c exit >/dev/null 2>&1
 
 out="$build/demo"; rm -rf "$out"; mkdir -p "$out"
+cd "$build"  # a folder Wine can see (drive D:)
 python3 "$root/tests/servers/statserver.py" "$out/reports.jsonl" --seconds 120 &
 srv=$!
 for _ in $(seq 100); do [[ -f $out/reports.jsonl.ready ]] && break; sleep 0.05; done
@@ -35,10 +36,12 @@ if [[ -n $path ]]; then
   (cd "$udir" && find . -type f | sort | while read -r f; do printf '  %-28s %10s bytes\n' "${f#./}" "$(stat -c %s "$f")"; done)
 fi
 echo "== registry"
+# (reg prints in the console code page, 936 here)
+regq() { wine reg query "$@" 2>/dev/null | iconv -f GBK -t UTF-8 | tr -d '\r'; }
 for k in 'HKLM\SOFTWARE\Zelvo' 'HKCU\SOFTWARE\Zelvo' 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Zelvo'; do
-  echo "  $k"; wine reg query "$k" /reg:32 2>/dev/null | tr -d '\r' | grep REG_ | sed 's/^/  /'
+  echo "  $k"; regq "$k" /reg:32 | grep REG_ | sed 's/^/  /'
 done
-wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Zelvo 2>/dev/null | tr -d '\r' | grep REG_ | sed 's/^/  Run: /'
+regq 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Zelvo | grep REG_ | sed 's/^/  Run: /'
 echo "== shortcuts"
 find "$WINEPREFIX/drive_c/users" "$WINEPREFIX/drive_c/ProgramData" -name '*.lnk' 2>/dev/null | sed "s|$WINEPREFIX/drive_c|  C:|"
 echo "== service ZelvoSvc"
