@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace skinui {
 namespace {
@@ -134,10 +135,20 @@ void DrawPicture(const PixelView& dst, const Picture& pic, IRect src, IRect dest
 }
 
 void MakeShadow(Picture* out, int w, int h, int radius, int corner_radius, uint32_t argb) {
+  *out = Picture{};
+  // A window of a size no bitmap can hold (a layout's huge size) casts no
+  // shadow; the pixel count must not overflow, nor the block fail to come.
+  constexpr int kMaxSide = 16384;
+  if (w <= 0 || h <= 0 || radius < 0 || w > kMaxSide || h > kMaxSide || radius > kMaxSide) return;
   int W = w + 2 * radius, H = h + 2 * radius;
+  try {
+    out->px.assign(size_t(W) * H, 0);
+  } catch (const std::bad_alloc&) {
+    *out = Picture{};
+    return;
+  }
   out->width = W;
   out->height = H;
-  out->px.assign(size_t(W) * H, 0);
   // Distance of each pixel outside the rounded rectangle, falling off smoothly.
   double sigma = radius / 2.2;
   double x0 = radius, y0 = radius, x1 = radius + w, y1 = radius + h, cr = corner_radius;

@@ -15,3 +15,23 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(harden_corrupt_payload ${HARDEN_DIR}/corrupt.sh ARGS 1 3 TIMEOUT 300
                    RESOURCE_LOCK "harden_prefix;statports")
 endif()
+
+# Damaged skin packages made from the real one; each becomes a windowed fixture.
+set(HARDEN_SKINS trunc inflate_layout inflate_image bad_xml bad_image bad_svg huge_svg huge_png
+                 huge_layout huge_entry)
+set(_skin_dir ${CMAKE_BINARY_DIR}/gen/harden/skins)
+set(_skin_zips "")
+foreach(v ${HARDEN_SKINS})
+  list(APPEND _skin_zips ${_skin_dir}/${v}.zip)
+endforeach()
+add_custom_command(OUTPUT ${_skin_zips}
+  COMMAND ${Python3_EXECUTABLE} ${HARDEN_DIR}/mkskins.py ${ZIN_SKIN_ZIP} ${_skin_dir}
+  DEPENDS skin_package ${ZIN_SKIN_ZIP} ${HARDEN_DIR}/mkskins.py)
+add_custom_target(harden_skins DEPENDS ${_skin_zips})
+foreach(v ${HARDEN_SKINS})
+  zin_add_installer(fx_skin_${v} CONFIG ${ZIN_TESTS_DIR}/window/fx_wconfig.lua
+    INSTALL_SCRIPT ${ZIN_TESTS_DIR}/window/fx_window.lua PAYLOAD_DIR ${ZIN_TESTS_DIR}/spine/payload
+    SKIN_ZIP ${_skin_dir}/${v}.zip OUTPUT_DIR ${ZIN_TEST_BIN}/harden DEPENDS harden_skins)
+endforeach()
+# Own prefix: the installer mutex there is no other test's.
+zin_add_e2e_test(harden_skins ${HARDEN_DIR}/skins.sh TIMEOUT 300 RESOURCE_LOCK harden_prefix)
