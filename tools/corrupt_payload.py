@@ -198,7 +198,7 @@ def main():
             d = subprocess.run([sys.executable, SNAP, "diff", before, after,
                                 "--allow", "Temp/Install", "--allow", "user.reg [Console] ",
                                 "--allow", 'CurrentVersion] "Users"',
-                                "--allow", "files added: users/Public/Libraries"],
+                                "--allow-new-dirs", "users/"],
                                stdout=subprocess.PIPE, text=True)
             if d.returncode != 0:
                 problems.append("changed outside the install folder:\n" + d.stdout.strip())

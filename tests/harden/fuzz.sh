@@ -6,8 +6,8 @@
 # raised no unexpected script error, did not crash, and changed nothing outside
 # C:\zinfuzz and HKCU\Software\ZinFuzz (Wine's own bookkeeping aside: its
 # device keys, the console defaults its console host writes, the profiles
-# folder its shell records, the public libraries folder its shell makes when a
-# folder is looked up). Replay a failing seed with the same
+# folder its shell records, the profile folders (folders only, no files) its
+# shell makes when a special folder is looked up). Replay a failing seed with the same
 # SEED CALLS.
 source "$ZIN_SOURCE/tests/harden/lib.sh"
 S="$(scratch harden_fuzz)"
@@ -43,7 +43,7 @@ while (( $# >= 2 )); do
   harden_snapshot "$S/after.json" --exclude-dir zinfuzz --exclude-key 'software\\zinfuzz'
   "${SNAP[@]}" diff "$S/before.json" "$S/after.json" --allow-pending 'C:\zinfuzz' \
     --allow 'Microsoft\\Windows\\CurrentVersion] "Users"' --allow 'user.reg [Console] ' \
-    --allow 'files added: users/Public/Libraries' \
+    --allow-new-dirs users/ \
     || fail "seed $seed: written outside the sandbox"
   (( total_calls += calls ))
   (( total_boxes += $(tr -dc 0-9 < "$S/boxes" 2>/dev/null || echo 0) + 0 ))

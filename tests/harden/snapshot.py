@@ -2,14 +2,14 @@
 """State of a Wine prefix outside a sandbox, and the difference of two states.
 
   snapshot.py take PREFIX OUT [--exclude-dir REL]... [--exclude-key SUBSTR]...
-  snapshot.py diff A B [--allow-pending DIR] [--allow SUBSTR]...
+  snapshot.py diff A B [--allow-pending DIR] [--allow SUBSTR]... [--allow-new-dirs REL]...
 
 take: every file and folder of drive_c (path, size, modification time) except
 the excluded folders (relative to drive_c), and every registry value of the
 prefix's hives except those of keys containing an excluded substring (keys as
 the .reg files spell them, lower case compared). diff: prints what was added,
 removed or changed and exits 1 when anything was (but entries containing an
-allowed substring). PendingFileRenameOperations
+allowed substring, and new folders (not files) below an allowed folder). PendingFileRenameOperations
 may change when every path it names lies in DIR (a Windows folder)."""
 import json
 import os
@@ -75,7 +75,7 @@ def pending_paths(line):
     return [p for p in text.split("\0") if p]
 
 
-def diff(a, b, allow_pending, allow):
+def diff(a, b, allow_pending, allow, allow_dirs):
     A, B = json.load(open(a)), json.load(open(b))
     bad = []
     for kind in ("files", "reg"):
@@ -93,7 +93,9 @@ def diff(a, b, allow_pending, allow):
                     continue
             what = "added" if k not in x else "removed" if k not in y else "changed"
             entry = "%s %s: %s" % (kind, what, k)
-            if any(a.lower() in entry.lower() for a in allow):
+            new_dir = kind == "files" and k not in x and y.get(k) == "dir"
+            if any(a.lower() in entry.lower() for a in allow) or \
+                    (new_dir and any(k.startswith(d) for d in allow_dirs)):
                 print("allowed: " + k)
                 continue
             bad.append(entry)
@@ -116,14 +118,16 @@ def main():
             i += 2
         take(prefix, out, ex_dirs, ex_keys)
         return 0
-    pending, allow, i = None, [], 3
+    pending, allow, dirs, i = None, [], [], 3
     while i + 1 < len(args):
         if args[i] == "--allow-pending":
             pending = args[i + 1]
         elif args[i] == "--allow":
             allow.append(args[i + 1])
+        elif args[i] == "--allow-new-dirs":
+            dirs.append(args[i + 1])
         i += 2
-    return diff(args[1], args[2], pending, allow)
+    return diff(args[1], args[2], pending, allow, dirs)
 
 
 if __name__ == "__main__":
