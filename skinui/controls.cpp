@@ -9,6 +9,17 @@
 #include "uiutil.h"
 
 namespace skinui {
+namespace {
+
+// A fixed width or height as written, kept within a range where the layout
+// sums cannot overflow (no window is a million pixels wide).
+int LayoutSize(LPCWSTR value) {
+  long v = wcstol(value, nullptr, 10);
+  if (v < 0) return 0;
+  return v > 1000000 ? 1000000 : static_cast<int>(v);
+}
+
+}  // namespace
 
 // ---- CControlUI ------------------------------------------------------------------
 CControlUI::CControlUI() = default;
@@ -136,8 +147,8 @@ void CControlUI::SetAttribute(LPCWSTR name, LPCWSTR value) {
     if (v.find(L"bottom") != std::wstring::npos) m_uFloatAlign |= kAlignBottom;
     if (v.find(L"vcenter") != std::wstring::npos) m_uFloatAlign |= kAlignVCenter;
     if (v.find(L"hcenter") != std::wstring::npos) m_uFloatAlign |= kAlignHCenter;
-  } else if (Is(name, L"width")) m_cxyFixed.cx = _wtoi(value);
-  else if (Is(name, L"height")) m_cxyFixed.cy = _wtoi(value);
+  } else if (Is(name, L"width")) m_cxyFixed.cx = LayoutSize(value);
+  else if (Is(name, L"height")) m_cxyFixed.cy = LayoutSize(value);
   else if (Is(name, L"padding")) m_rcPadding = ParseRectW(value);
   else if (Is(name, L"bkimage")) m_sBkImage = value;
   else if (Is(name, L"bkcolor")) m_dwBkColor = ParseColor(value);
