@@ -19,65 +19,20 @@ import argparse
 import os
 import random
 import shutil
-import struct
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "harden"))
+from peres import find_resource  # noqa: E402
+
 SNAP = os.path.join(HERE, "..", "tests", "harden", "snapshot.py")
 TITLE = "Zelvo 看图 - 安装"
 MESSAGE = "释放文件时出现错误，安装程序将终止！"
 INSTALL_REL = "Program Files (x86)/Zelvo"
 KEYS = ["HKLM\\SOFTWARE\\Zelvo", "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zelvo",
         "HKCU\\SOFTWARE\\Zelvo"]
-
-
-def find_resource(data, type_name):
-    """(file offset, size) of the first resource of a named type."""
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    assert data[pe:pe + 4] == b"PE\0\0", "not a PE file"
-    nsec = struct.unpack_from("<H", data, pe + 6)[0]
-    opt_size = struct.unpack_from("<H", data, pe + 20)[0]
-    opt = pe + 24
-    magic = struct.unpack_from("<H", data, opt)[0]
-    dirs = opt + (96 if magic == 0x10B else 112)
-    rsrc_rva = struct.unpack_from("<I", data, dirs + 2 * 8)[0]
-    sections = []
-    for i in range(nsec):
-        s = opt + opt_size + 40 * i
-        vsize, va, rawsize, raw = struct.unpack_from("<IIII", data, s + 8)
-        sections.append((va, max(vsize, rawsize), raw))
-
-    def off(rva):
-        for va, size, raw in sections:
-            if va <= rva < va + size:
-                return rva - va + raw
-        raise ValueError("rva %#x outside the sections" % rva)
-
-    base = off(rsrc_rva)
-
-    def entries(d):
-        named, ids = struct.unpack_from("<HH", data, base + d + 12)
-        for i in range(named + ids):
-            name, target = struct.unpack_from("<II", data, base + d + 16 + 8 * i)
-            yield name, target
-
-    def name_of(name):
-        if not name & 0x80000000:
-            return name
-        p = base + (name & 0x7FFFFFFF)
-        n = struct.unpack_from("<H", data, p)[0]
-        return data[p + 2:p + 2 + 2 * n].decode("utf-16-le")
-
-    for tname, ttarget in entries(0):
-        if name_of(tname) != type_name:
-            continue
-        for _, ntarget in entries(ttarget & 0x7FFFFFFF):
-            for _, ltarget in entries(ntarget & 0x7FFFFFFF):
-                rva, size = struct.unpack_from("<II", data, base + ltarget)
-                return off(rva), size
-    raise ValueError("no %s resource" % type_name)
 
 
 def dos(path, build):
@@ -153,7 +108,7 @@ def main():
     out = a.out or os.path.join(build, "tests", "scratch", "corrupt-%d" % os.getpid())
     os.makedirs(out, exist_ok=True)
     data = open(exe, "rb").read()
-    res_off, res_size = find_resource(data, "_7Z")
+    _, res_off, res_size = find_resource(data, "_7Z")
     print("payload resource: %d bytes at file offset %#x" % (res_size, res_off))
     rng = random.Random(a.seed)
     figures = {"trials": 0, "failed unpack": 0, "clean success": 0, "findings": 0}

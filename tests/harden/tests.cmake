@@ -35,3 +35,19 @@ foreach(v ${HARDEN_SKINS})
 endforeach()
 # Own prefix: the installer mutex there is no other test's.
 zin_add_e2e_test(harden_skins ${HARDEN_DIR}/skins.sh TIMEOUT 300 RESOURCE_LOCK harden_prefix)
+
+# Bytecode of another layout: the same Lua sources built as a 64-bit host luac.
+set(_luac64 ${CMAKE_BINARY_DIR}/host/luac52_64)
+add_custom_command(OUTPUT ${_luac64}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+  COMMAND gcc -O1 -w -DLUA_COMPAT_ALL -DLUA_USE_POSIX -I${CMAKE_BINARY_DIR}/gen/lua -I${LUA_DIR}/src
+          ${LUAC_SOURCES} -lm -o ${_luac64}
+  DEPENDS ${LUAC_SOURCES}
+  COMMENT "host luac (64-bit layout)")
+set(_chunk64 ${CMAKE_BINARY_DIR}/gen/harden/chunk64.luac)
+add_custom_command(OUTPUT ${_chunk64}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gen/harden
+  COMMAND ${_luac64} -o ${_chunk64} ${HARDEN_DIR}/chunk_small.lua
+  DEPENDS ${_luac64} ${HARDEN_DIR}/chunk_small.lua)
+add_custom_target(harden_chunk64 ALL DEPENDS ${_chunk64})
+zin_add_e2e_test(harden_chunks ${HARDEN_DIR}/chunks.sh TIMEOUT 180 RESOURCE_LOCK harden_prefix)
