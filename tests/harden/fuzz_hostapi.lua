@@ -178,7 +178,10 @@ end
 function K.cls() return pick({NIL, "ZinFuzzWnd", word(), word()}) end
 function K.svc() return pick({word(), "ZinFuzzSvc", "", NIL, 42}) end
 function K.command() return pick({"start", "stop", "STOP", "Start", junk(), NIL, 1, ""}) end
-function K.exe() return pick({DUMMY, SB .. "\\No_Such\\none.exe", NIL, false, {}, make_callback()}) end
+function K.exe()
+  return pick({DUMMY, SB .. "\\No_Such\\none.exe", NIL, false, {}, make_callback(),
+               SB .. "\\No_Such\\" .. string.rep("n", pick({250, 300, 2000, 5000})) .. ".exe"})
+end
 local PARAMS = {"--exit 0", "--exit 7", "--sleep 200", "--sleep 100 --exit 3",
                 "--window ZinFuzzWnd --sleep 1500"}
 function K.params()
