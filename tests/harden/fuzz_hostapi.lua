@@ -246,12 +246,40 @@ local function from_top(kind, max)
   end
 end
 
+-- An archive file in the sandbox: the test host's payload with random bytes
+-- changed (names included, so an entry may try to leave the destination).
+local archive
+local function damaged_archive()
+  if not archive then
+    local p = SB .. "\\f\\base.7z"
+    Lua_ExtractResource("_7Z", "APP.7Z", p)
+    local f = io.open(p, "rb")
+    archive = f and f:read("*a") or ""
+    if f then f:close() end
+    os.remove(p)
+  end
+  local bytes = {archive:byte(1, -1)}
+  for _ = 1, pick({0, 1, 2, 4, 16}) do
+    if #bytes > 0 then
+      local i = rint(#bytes)
+      bytes[i] = bit32.bxor(bytes[i], rint(255))
+    end
+  end
+  local path = SB .. "\\f\\damaged.7z"
+  local f = io.open(path, "wb")
+  if f then
+    for i = 1, #bytes, 4096 do f:write(string.char(table.unpack(bytes, i, math.min(i + 4095, #bytes)))) end
+    f:close()
+  end
+  return path
+end
+
 local HOST = {
   {"Lua_UnCompress7z", function()
     local n = rint(6)
     local from_file = chance(40)
     local a = {}
-    a[1] = from_file and K.path() or K.res()
+    a[1] = from_file and (chance(60) and damaged_archive() or K.path()) or K.res()
     a[2] = K.path()
     a[3] = from_file and true or pick({NIL, false, 1, "x"})
     a[4] = K.cb()
