@@ -109,9 +109,23 @@ local function spath()
   return SB .. "\\" .. rel()
 end
 
+-- Script callbacks; some make a further random call (at most one level deep)
+-- while the host function that calls them back is in the middle of its work.
+local run_call
+local depth = 0
 local function make_callback()
   local results = {0, 1, -1, "x", NIL, {}, 1e300, 0 / 0, true}
   local r = pick(results)
+  if chance(30) then
+    return function()
+      if depth == 0 then
+        depth = 1
+        run_call(nil)
+        depth = 0
+      end
+      return r
+    end
+  end
   return function() return r end
 end
 
@@ -280,14 +294,14 @@ local HOST = {
     local from_file = chance(40)
     local a = {}
     a[1] = from_file and (chance(60) and damaged_archive() or K.path()) or K.res()
-    a[2] = K.path()
+    a[2] = chance(50) and pick({SB, SB .. "\\f", "%ZINFUZZ%\\f\\"}) or K.path()
     a[3] = from_file and true or pick({NIL, false, 1, "x"})
     a[4] = K.cb()
     a[5] = K.cb()
     return a, n
-  end},
+  end, weight = 300},
   {"Lua_RegSvr32", args_of({"dll", "any"}, true)},
-  {"Lua_RegistDll", args_of({"dll", "regopts"}, true), weight = 15},
+  {"Lua_RegistDll", args_of({"dll", "regopts"}, true), weight = 15, loud = true},
   {"Lua_RegQuery", function()
     local r, k = regpair()
     return {r, k, K.text()}, rint(4) - 1
@@ -307,14 +321,14 @@ local HOST = {
   {"Lua_RenameFile", args_of({"path", "path"}, true)},
   {"Lua_DeleteFile", args_of({"path"}, true)},
   {"Lua_DeleteFileEx", args_of({"path"}, true)},
-  {"Lua_Exec", args_of({"exe", "verb", "params", "falsy", "falsy"}), weight = 15},
+  {"Lua_Exec", args_of({"exe", "verb", "params", "falsy", "falsy"}), weight = 15, loud = true},
   {"Lua_TaskKill", args_of({"proc", "cls", "num", "num", "num"}, true)},
   {"Lua_SCM", args_of({"svc", "command"}, true)},
   {"Lua_RegVarByCSIDL", args_of({"envname", "num"}, true)},
   {"Lua_ExtractResource", args_of({"restype", "res", "path"}, true)},
   {"Lua_GetOSVersion", args_of({"any"}, true)},
   {"Lua_Logout", args_of({"text"}, true)},
-  {"Lua_MsgBox", args_of({"text", "text", "num"}, true), weight = 20},
+  {"Lua_MsgBox", args_of({"text", "text", "num"}, true), weight = 20, loud = true},
   {"Lua_DelFileRecursive", args_of({"path"}, true)},
   {"Lua_DelFileRecursiveEx", function()
     return {K.path(), K.cb()}, rint(3) - 1
@@ -340,8 +354,8 @@ local HOST = {
   {"Lua_KillAllTaskByName", args_of({"proc"}, true)},
   {"Lua_PathFileExists", args_of({"text"}, true)},
   {"Lua_PathYetAnotherMakeUniqueName", args_of({"text", "text"}, true)},
-  {"Lua_ShellExec", args_of({"exe", "params"}, true), weight = 15},
-  {"Lua_HttpPost", args_of({"url", "text"}, true), weight = 15},
+  {"Lua_ShellExec", args_of({"exe", "params"}, true), weight = 15, loud = true},
+  {"Lua_HttpPost", args_of({"url", "text"}, true), weight = 15, loud = true},
 }
 -- Not called: Lua_ExitWindows (ends the session), Lua_ExplorerExec (starts
 -- through explorer, no fixed target).
@@ -353,7 +367,8 @@ local MEMORY = {"^not enough memory$", "block too big$"}
 local calls = {}
 for _, h in ipairs(HOST) do
   local fn = _G[h[1]]
-  calls[#calls + 1] = {name = h[1], fn = fn, args = h[2], weight = h.weight or 100, allowed = nil}
+  calls[#calls + 1] = {name = h[1], fn = fn, args = h[2], weight = h.weight or 100, allowed = nil,
+                       quiet = not h.loud}
 end
 
 -- Buffer methods: called as plain functions with random arguments (never a
@@ -461,10 +476,18 @@ end
 local log = assert(io.open(LOGPATH, "wb"))
 log:write(string.format("seed %d calls %d\n", SEED, CALLS))
 local findings, errors_ok, counts = 0, 0, {}
-for i = 1, CALLS do
-  local c = choose()
+local serial = 0
+-- Makes one call (a random one that starts no program, shows no dialog and
+-- posts nothing, when c is nil) and classifies its outcome.
+function run_call(c)
+  while not c do
+    c = choose()
+    if c.quiet == false then c = nil end
+  end
+  serial = serial + 1
+  local i = serial
   local a, n = c.args()
-  log:write(string.format("%d %s(%s)\n", i, c.name, describe(a, n)))
+  log:write(string.format("%d %s%s(%s)\n", i, depth > 0 and "callback: " or "", c.name, describe(a, n)))
   log:flush()
   counts[c.name] = (counts[c.name] or 0) + 1
   local ok, err = pcall(c.fn, table.unpack(a, 1, n))
@@ -486,11 +509,15 @@ for i = 1, CALLS do
     io.stderr:write(string.format("FINDING seed %d call %d %s: called with a table argument\n",
                                   SEED, i, c.name))
   end
-  if c.name == "Lua_GetProcessId" or i % 50 == 0 then
+  if depth == 0 then keep_sandbox() end
+end
+
+for i = 1, CALLS do
+  run_call(choose())
+  if i % 50 == 0 then
     dummy_pids = {Lua_GetProcessId("dummy.exe")}
     if dummy_pids[1] == -1 then dummy_pids = {} end
   end
-  keep_sandbox()
   if i % 200 == 0 then collectgarbage() end
 end
 local covered = 0
@@ -498,6 +525,6 @@ for _ in pairs(counts) do covered = covered + 1 end
 log:write("done\n")
 log:close()
 for name in pairs(NOT_CALLED) do assert(_G[name], name) end
-io.stdout:write(string.format("seed %d: %d calls over %d functions, %d expected errors, %d findings\n",
-                              SEED, CALLS, covered, errors_ok, findings))
+io.stdout:write(string.format("seed %d: %d calls (%d from callbacks) over %d functions, %d expected errors, %d findings\n",
+                              SEED, CALLS, serial - CALLS, covered, errors_ok, findings))
 return findings
