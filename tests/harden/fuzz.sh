@@ -6,13 +6,13 @@
 # raised no unexpected script error, did not crash, and changed nothing outside
 # C:\zinfuzz and HKCU\Software\ZinFuzz (Wine's own bookkeeping aside: its
 # device keys, the console defaults its console host writes, the profiles
-# folder its shell records, the profile folders (folders only, no files) its
-# shell makes when a special folder is looked up). Replay a failing seed with the same
+# folder its shell records). Replay a failing seed with the same
 # SEED CALLS.
 source "$ZIN_SOURCE/tests/harden/lib.sh"
 S="$(scratch harden_fuzz)"
 harden_prefix
-cp "$ZIN_SOURCE/tests/harden/fuzz_hostapi.lua" "$S/"
+# FUZZ_LUA: another version of the driver (to replay a seed of an older run).
+cp "${FUZZ_LUA:-$ZIN_SOURCE/tests/harden/fuzz_hostapi.lua}" "$S/fuzz_hostapi.lua"
 BOX='C:\zinfuzz\box'
 total_calls=0; total_findings=0; total_boxes=0
 while (( $# >= 2 )); do
@@ -43,7 +43,6 @@ while (( $# >= 2 )); do
   harden_snapshot "$S/after.json" --exclude-dir zinfuzz --exclude-key 'software\\zinfuzz'
   "${SNAP[@]}" diff "$S/before.json" "$S/after.json" --allow-pending 'C:\zinfuzz' \
     --allow 'Microsoft\\Windows\\CurrentVersion] "Users"' --allow 'user.reg [Console] ' \
-    --allow-new-dirs users/ \
     || fail "seed $seed: written outside the sandbox"
   (( total_calls += calls ))
   (( total_boxes += $(tr -dc 0-9 < "$S/boxes" 2>/dev/null || echo 0) + 0 ))

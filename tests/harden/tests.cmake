@@ -51,3 +51,4 @@ add_custom_command(OUTPUT ${_chunk64}
   DEPENDS ${_luac64} ${HARDEN_DIR}/chunk_small.lua)
 add_custom_target(harden_chunk64 ALL DEPENDS ${_chunk64})
 zin_add_e2e_test(harden_chunks ${HARDEN_DIR}/chunks.sh TIMEOUT 180 RESOURCE_LOCK harden_prefix)
+zin_add_lua_test(harden_folders ${HARDEN_DIR}/folders.lua TIMEOUT 60)

@@ -166,7 +166,8 @@ int Lua_RegDel(lua_State* L) {
 int Lua_RegVarByCSIDL(lua_State* L) {
   int csidl = IntArg(L, 2);
   wchar_t folder[MAX_PATH] = {};
-  if (!::SHGetSpecialFolderPathW(nullptr, folder, csidl, FALSE)) {
+  // A query never creates the folder, whatever flag bits the number carries.
+  if (!::SHGetSpecialFolderPathW(nullptr, folder, csidl & ~CSIDL_FLAG_CREATE, FALSE)) {
     zin::DebugRecord(L"SHGetSpecialFolderPathW csidl=%d failed!\r\n", csidl);
     ZIN_ERROR_TRIPLET(L"");
     lua_pushboolean(L, 0);
