@@ -99,6 +99,8 @@ def main():
     ap.add_argument("--trials", type=int, default=100)
     ap.add_argument("--out", default=None)
     ap.add_argument("--timeout", type=int, default=120)
+    ap.add_argument("--offsets", default=None,
+                    help="comma-separated offsets in the resource to flip (one trial each)")
     ap.add_argument("--no-registry-snapshot", action="store_true",
                     help="check the product's keys only (faster)")
     a = ap.parse_args()
@@ -114,12 +116,16 @@ def main():
     figures = {"trials": 0, "failed unpack": 0, "clean success": 0, "findings": 0}
     registry = not a.no_registry_snapshot
     clean(prefix, build)
-    for t in range(a.trials):
+    forced = [int(x, 0) for x in a.offsets.split(",")] if a.offsets else None
+    for t in range(len(forced) if forced else a.trials):
         buf = bytearray(data)
         k = rng.choice([1, 1, 2, 4, 8, 64])
+        if forced:
+            k = 0
+            buf[res_off + forced[t]] ^= 0x01
         # Half the trials aim at the archive's headers (start, end), half anywhere.
         where = rng.choice(["start", "end", "any", "any"])
-        flips = []
+        flips = [forced[t]] if forced else []
         for _ in range(k):
             if where == "start":
                 p = rng.randrange(min(32, res_size))
@@ -136,7 +142,7 @@ def main():
         snapshot(prefix, before, registry)
         rc, message = run_trial(trial_exe, build, out, a.timeout)
         figures["trials"] += 1
-        desc = "trial %d (seed %d): %d flip(s) at %s" % (t, a.seed, k, ",".join(map(str, sorted(flips)[:8])))
+        desc = "trial %d (seed %d): %d flip(s) at %s" % (t, a.seed, len(flips), ",".join(map(str, sorted(flips)[:8])))
         problems = []
         if rc is None:
             problems.append("did not end within %d s" % a.timeout)
@@ -153,7 +159,10 @@ def main():
             d = subprocess.run([sys.executable, SNAP, "diff", before, after,
                                 "--allow", "Temp/Install", "--allow", "user.reg [Console] ",
                                 "--allow", 'CurrentVersion] "Users"',
-                                "--allow-new-dirs", "users/"],
+                                "--allow-new-dirs", "users/",
+                                # Wine carries out renames an earlier success scheduled.
+                                "--allow", 'reg removed: system.reg [System\\\\CurrentControlSet'
+                                '\\\\Control\\\\Session Manager] "PendingFileRenameOperations"'],
                                stdout=subprocess.PIPE, text=True)
             if d.returncode != 0:
                 problems.append("changed outside the install folder:\n" + d.stdout.strip())
