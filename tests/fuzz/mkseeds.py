@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Writes the seed corpus of the fuzz targets into corpus/<target>/ (run once;
+# Writes the starting corpus of the fuzz targets into corpus/<target>/ (run once;
 # the files are kept in the repository). Needs 7zz for the archives.
 import io, os, struct, subprocess, sys, tempfile, zipfile, zlib
 
