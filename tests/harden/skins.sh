@@ -18,16 +18,25 @@ for v in trunc inflate_layout inflate_image bad_xml bad_image bad_svg huge_svg h
   "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/$v.rc")" "$(dos "$TB/harden/fx_skin_$v.exe")" &
   pid=$!
   got=none
-  for _ in $(seq 30); do
+  # The window class comes before its layout: a window counts once its controls
+  # are there; the toolkit's box may still follow it.
+  for _ in $(seq 60); do
     if UI box Duilib --timeout 1 --press OK --out "$(dos "$S/$v.box")" >/dev/null 2>&1; then got=box; break; fi
-    if UI wait CDlgInstall --timeout 1 >/dev/null 2>&1; then got=window; break; fi
+    if "${WR[@]}" "$TB/wintool.exe" dump CDlgInstall 2>/dev/null | grep -q '^EditInstallPath'; then
+      got=window; break
+    fi
     [[ -s $S/$v.rc ]] && break
   done
+  # A window without controls (a layout too big for any bitmap) still counts.
+  if [[ $got == none && ! -s $S/$v.rc ]] && UI wait CDlgInstall --timeout 1 >/dev/null 2>&1; then got=window; fi
   if [[ $got == window ]]; then
-    sleep 1  # painted at least once
     "${WR[@]}" "$TB/wintool.exe" syscmd CDlgInstall 61536 >/dev/null 2>&1
     UI gone CDlgInstall --timeout 20 >/dev/null 2>&1 || fail "$v: window did not close"
     (( shown++ ))
+  fi
+  if [[ $got == none && ! -s $S/$v.rc ]]; then
+    fail "$v: neither window nor box"
+    "${WR[@]}" "$TB/uidriver.exe" box Duilib --timeout 1 --press OK >/dev/null 2>&1
   fi
   wait "$pid"
   rc="$(tr -d '\r\n' < "$S/$v.rc" 2>/dev/null)"
