@@ -19,7 +19,7 @@ PACKAGES=(
   dpkg-dev python3 googletest
   wine wine64 wine32:i386
   xvfb xauth xdotool imagemagick fonts-wqy-microhei locales
-  7zip zip unzip librsvg2-bin qrencode openssl nsis
+  7zip zip unzip librsvg2-bin qrencode openssl nsis osslsigncode curl x11-utils
 )
 
 # Source packages compiled for the target (name/suite). Add one line per library.

@@ -3,12 +3,17 @@
 : "${ZIN_BUILD:?ZIN_BUILD must name the build folder}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 export WINEARCH=win64
-# ZIN_PREFIX_KIND: null (headless, Wine's null graphics driver) or x11 (Xvfb).
+# ZIN_PREFIX_KIND: null (headless, Wine's null graphics driver), x11 (Xvfb), or
+# stock (Xvfb, like a user's machine: default locale, no font replacement).
 ZIN_PREFIX_KIND="${ZIN_PREFIX_KIND:-null}"
+if [[ $ZIN_PREFIX_KIND == stock ]]; then
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+else
+  export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+fi
 export WINEPREFIX="${WINEPREFIX:-$ZIN_BUILD/wine/$ZIN_PREFIX_KIND}"
-if [[ $ZIN_PREFIX_KIND == x11 ]]; then
+if [[ $ZIN_PREFIX_KIND == x11 || $ZIN_PREFIX_KIND == stock ]]; then
   export DISPLAY="${ZIN_DISPLAY:-:99}"
 else
   unset DISPLAY

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Creates a sandboxed test prefix inside the build folder:
-#   mkprefix.sh BUILD_DIR null|x11 [NAME]     (the prefix is BUILD_DIR/wine/NAME, NAME defaults to the kind)
+#   mkprefix.sh BUILD_DIR null|x11|stock [NAME]     (the prefix is BUILD_DIR/wine/NAME, NAME defaults to the kind)
 # No drive maps /, drive D: is the build folder, the profile folders are real
 # folders (not links into $HOME), winemenubuilder is off, Chinese locale and
 # the Chinese font replacement are set; "null" selects Wine's null graphics driver.
+# "stock" keeps what a fresh wineboot gives (default locale, no font replacement)
+# and only sandboxes the prefix.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 export ZIN_BUILD="$(cd "$1" && pwd)"
@@ -23,7 +25,7 @@ find "$WINEPREFIX/drive_c/users" -maxdepth 3 -type l | while read -r l; do
   rm -f "$l"; mkdir -p "$l"
 done
 reg() { wine reg "$@" >/dev/null 2>&1; }
-for face in "SimSun" "Microsoft YaHei" "微软雅黑" "宋体" "Tahoma" "MS Shell Dlg"; do
+[[ $ZIN_PREFIX_KIND == stock ]] || for face in "SimSun" "Microsoft YaHei" "微软雅黑" "宋体" "Tahoma" "MS Shell Dlg"; do
   reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei" /f
 done
 # A crashing program ends at once instead of waiting in the automatic debugger.

@@ -12,13 +12,13 @@ zin_session_start() {
     for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$d ]] && break; sleep 0.1; done
   fi
   local kind pids=()
-  for kind in null x11; do
+  for kind in null x11 stock; do
     DISPLAY="$ZIN_DISPLAY" bash "$_zin_wine_dir/mkprefix.sh" "$ZIN_BUILD" "$kind" &
     pids+=($!)
   done
   local p
   for p in "${pids[@]}"; do wait "$p" || return 1; done
-  for kind in null x11; do
+  for kind in null x11 stock; do
     ( export ZIN_PREFIX_KIND=$kind; source "$_zin_wine_dir/env.sh"
       wineserver -p && wine cmd /c exit >/dev/null 2>&1 ) || return 1
   done
@@ -26,7 +26,7 @@ zin_session_start() {
 
 zin_session_stop() {
   local kind
-  for kind in null x11; do
+  for kind in null x11 stock; do
     ( export ZIN_PREFIX_KIND=$kind; source "$_zin_wine_dir/env.sh"; wineserver -k 2>/dev/null )
   done
   if [[ -f $ZIN_BUILD/.xvfb.pid ]]; then
