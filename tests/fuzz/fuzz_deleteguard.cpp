@@ -44,5 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = path.size(); i > 0 && path[i - 1] != u'\\' && path[i - 1] != u'/'; --i)
     wild = wild || path[i - 1] == u'*' || path[i - 1] == u'?';
   FUZZ_CHECK(zin::HasWildcard(path) == wild);
+
+  // Folders between: rising prefix lengths that end at separators inside
+  // the path, and none when the path is not strictly below.
+  std::vector<size_t> prefixes;
+  bool below = zin::FoldersBetween(other, path, &prefixes);
+  if (!below) FUZZ_CHECK(prefixes.empty());
+  if (other.empty()) FUZZ_CHECK(!below);
+  for (size_t i = 0; i < prefixes.size(); ++i) {
+    FUZZ_CHECK(prefixes[i] < path.size());
+    FUZZ_CHECK(path[prefixes[i]] == u'\\' || path[prefixes[i]] == u'/');
+    if (i > 0) FUZZ_CHECK(prefixes[i] > prefixes[i - 1]);
+  }
   return 0;
 }

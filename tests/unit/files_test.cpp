@@ -112,4 +112,41 @@ TEST(DeleteGuard, EntryActions) {
         << Narrow(c.name) << " attrs " << c.attrs;
 }
 
+TEST(DeleteGuard, FoldersBetween) {
+  // The folders below base and above the leaf, each named by the prefix
+  // length of the path; a path not strictly below base gives false.
+  struct Case {
+    const char16_t* base;
+    const char16_t* path;
+    bool below;
+    std::vector<std::u16string> folders;
+  } cases[] = {
+      {u"D:\\Apps\\Zelvo", u"D:\\Apps\\Zelvo\\a.dll", true, {}},
+      {u"D:\\Apps\\Zelvo", u"D:\\Apps\\Zelvo\\shell\\x64\\a.dll", true,
+       {u"D:\\Apps\\Zelvo\\shell", u"D:\\Apps\\Zelvo\\shell\\x64"}},
+      // Spellings of base differ from the path's: case, slashes, trailing and
+      // doubled separators, the long-path prefix.
+      {u"d:/apps/zelvo/", u"D:\\Apps\\Zelvo\\shell\\a.dll", true, {u"D:\\Apps\\Zelvo\\shell"}},
+      {u"D:\\Apps\\Zelvo", u"\\\\?\\D:\\Apps\\Zelvo\\s\\a", true, {u"\\\\?\\D:\\Apps\\Zelvo\\s"}},
+      {u"D:\\Apps\\Zelvo", u"D:\\Apps\\Zelvo\\\\s\\\\a\\", true, {u"D:\\Apps\\Zelvo\\\\s"}},
+      {u"D:\\", u"D:\\x\\y", true, {u"D:\\x"}},
+      // Not strictly below: base itself, a sibling sharing its name's start,
+      // a parent, another drive, an empty base.
+      {u"D:\\Apps\\Zelvo", u"D:\\Apps\\Zelvo", false, {}},
+      {u"D:\\Apps\\Zelvo", u"D:\\Apps\\Zelvo\\", false, {}},
+      {u"D:\\Apps\\Zelvo", u"D:\\Apps\\ZelvoX\\a", false, {}},
+      {u"D:\\Apps\\Zelvo", u"D:\\Apps\\a", false, {}},
+      {u"D:\\Apps\\Zelvo", u"C:\\Apps\\Zelvo\\a", false, {}},
+      {u"", u"D:\\a\\b", false, {}},
+  };
+  for (const Case& c : cases) {
+    std::u16string path = c.path;
+    std::vector<size_t> prefixes;
+    EXPECT_EQ(zin::FoldersBetween(c.base, path, &prefixes), c.below) << Narrow(path);
+    std::vector<std::u16string> got;
+    for (size_t n : prefixes) got.push_back(path.substr(0, n));
+    EXPECT_EQ(got, c.folders) << Narrow(path);
+  }
+}
+
 }  // namespace

@@ -80,6 +80,27 @@ bool IsProtectedFolder(std::u16string_view path, const std::vector<std::u16strin
   return false;
 }
 
+bool FoldersBetween(std::u16string_view base, std::u16string_view path, std::vector<size_t>* prefixes) {
+  prefixes->clear();
+  const std::u16string want = ComparablePath(base);
+  if (want.empty()) return false;
+  size_t end = path.size();
+  while (end > 0 && IsSep(path[end - 1])) --end;
+  path = path.substr(0, end);
+  // Every prefix that ends before a separator names a folder of the path;
+  // the one whose comparable form is base's starts the folders below it.
+  bool below = false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (!IsSep(path[i]) || (i > 0 && IsSep(path[i - 1]))) continue;
+    if (below) {
+      prefixes->push_back(i);
+    } else if (ComparablePath(path.substr(0, i)) == want) {
+      below = true;
+    }
+  }
+  return below;
+}
+
 bool HasWildcard(std::u16string_view pattern) {
   size_t i = pattern.size();
   while (i > 0 && !IsSep(pattern[i - 1])) {

@@ -27,6 +27,14 @@ bool IsRootPath(std::u16string_view path);
 // compared in their comparable form.
 bool IsProtectedFolder(std::u16string_view path, const std::vector<std::u16string>& protected_folders);
 
+// The folders between base and a path below it: for each folder strictly
+// below base and above the path's last component, outermost first, the
+// length of the path's prefix that names it (none for a child of base).
+// False when the path is not strictly below base, or base is empty. Both are
+// full paths, compared in their comparable form; "." and ".." are not
+// resolved.
+bool FoldersBetween(std::u16string_view base, std::u16string_view path, std::vector<size_t>* prefixes);
+
 // True when the last component of a search pattern holds '*' or '?'.
 bool HasWildcard(std::u16string_view pattern);
 

@@ -1,0 +1,18 @@
+// Checks that keep file operations below a folder from passing through a
+// link (junction, symbolic link, mount point) into a folder elsewhere.
+#pragma once
+#include <string>
+
+namespace zin {
+
+// True when the path is a reparse point itself (a missing path is not).
+bool IsReparsePoint(const std::wstring& path);
+
+// True when one of the folders strictly below base and above the path's last
+// component is a reparse point, or cannot be examined. A path that is not
+// below base, or an empty base, gives false: base is the folder whose
+// contents are to stay inside it (the install folder), and the path's own
+// last component is the caller's to judge.
+bool PathCrossesReparsePoint(const std::wstring& base, const std::wstring& path);
+
+}  // namespace zin
