@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "fontpick.h"
 #include "portable/zipreader.h"
 #include "strconv.h"
 #include "uiaccess.h"
@@ -53,13 +54,15 @@ LRESULT CALLBACK TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ::FrameRect(dc, &rc, frame);
     ::DeleteObject(frame);
     int px = pm ? pm->Scale(12) : 12;
+    wchar_t text[256] = {};
+    ::GetWindowTextW(hwnd, text, 256);
+    const TFontInfo* f0 = pm ? pm->GetFontInfo(0) : nullptr;
+    std::wstring face = FontFamilyFor(f0 ? f0->face : L"微软雅黑", text);
     HFONT f = ::CreateFontW(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
-                            L"微软雅黑");
+                            face.c_str());
     HGDIOBJ old = ::SelectObject(dc, f);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, cr(fg));
-    wchar_t text[256] = {};
-    ::GetWindowTextW(hwnd, text, 256);
     ::DrawTextW(dc, text, -1, &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     ::SelectObject(dc, old);
     ::DeleteObject(f);

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "fontpick.h"
 #include "gdip.h"
 #include "uilib.h"
 #include "uiutil.h"
@@ -137,7 +138,7 @@ void CRenderContext::DrawText(const RECT& rc, const std::wstring& text, int font
   if (!IntersectRect(&tmp, &rc, &m_clip)) return;
   const Gdip& g = GdipApi();
   void* gr = Graphics();
-  void* f = m_pm->GetGdipFont(font);
+  void* f = m_pm->GetGdipFont(font, text);
   void* fmt = FormatFor(style);
   if (!gr || !f || !fmt) return;
   void* brush = nullptr;
@@ -158,11 +159,8 @@ std::map<int, TFontInfo>& SharedFonts() {
 void CPaintManagerUI::AddFont(int id, const TFontInfo& info) {
   if (info.shared) SharedFonts()[id] = info;
   else m_fonts[id] = info;
-  auto it = m_gdipFonts.find(id);
-  if (it != m_gdipFonts.end()) {
-    GdipApi().DeleteFont(it->second);
-    m_gdipFonts.erase(it);
-  }
+  // Families picked for the old description no longer apply.
+  ClearFonts();
 }
 
 const TFontInfo* CPaintManagerUI::GetFontInfo(int id) const {
@@ -181,7 +179,17 @@ void CPaintManagerUI::ClearFonts() {
   m_measure.clear();
 }
 
-void* CPaintManagerUI::GetGdipFont(int id) {
+namespace {
+TFontInfo FontOf(const CPaintManagerUI& pm, int id) {
+  TFontInfo info;
+  info.face = L"微软雅黑";
+  if (const TFontInfo* fi = pm.GetFontInfo(id)) info = *fi;
+  else if (const TFontInfo* f0 = pm.GetFontInfo(0)) info = *f0;
+  return info;
+}
+}  // namespace
+
+void* CPaintManagerUI::GetGdipFont(int id, const std::wstring& text) {
   const Gdip& g = GdipApi();
   if (!g.ok) return nullptr;
   if (m_fontScale != GetScale()) {
@@ -189,29 +197,33 @@ void* CPaintManagerUI::GetGdipFont(int id) {
     m_fontScale = GetScale();
   }
   if (!GetFontInfo(id)) id = GetFontInfo(0) ? 0 : -1;
-  auto it = m_gdipFonts.find(id);
+  TFontInfo info = FontOf(*this, id);
+  std::wstring family = FontFamilyFor(info.face, text);
+  auto key = std::make_pair(id, family);
+  auto it = m_gdipFonts.find(key);
   if (it != m_gdipFonts.end()) return it->second;
-  TFontInfo info;
-  info.face = L"微软雅黑";
-  if (const TFontInfo* fi = GetFontInfo(id)) info = *fi;
-  void* family = nullptr;
-  if (g.CreateFontFamilyFromName(info.face.c_str(), nullptr, &family) != 0 || !family) {
-    family = nullptr;
-    g.GetGenericFontFamilySansSerif(&family);
+  void* fam = nullptr;
+  if (family.empty() || g.CreateFontFamilyFromName(family.c_str(), nullptr, &fam) != 0 || !fam) {
+    fam = nullptr;
+    g.GetGenericFontFamilySansSerif(&fam);
   }
   void* font = nullptr;
-  if (family) {
+  if (fam) {
     INT style = (info.bold ? 1 : 0) | (info.italic ? 2 : 0) | (info.underline ? 4 : 0);
-    g.CreateFont(family, float(Scale(info.size)), style, 2 /* UnitPixel */, &font);
-    g.DeleteFontFamily(family);
+    g.CreateFont(fam, float(Scale(info.size)), style, 2 /* UnitPixel */, &font);
+    g.DeleteFontFamily(fam);
   }
-  m_gdipFonts[id] = font;
+  if (m_gdipFonts.size() > 256) ClearFonts();
+  m_gdipFonts[key] = font;
   return font;
 }
 
-SIZE CPaintManagerUI::MeasureText(const std::wstring& text, int font) {
-  void* f = GetGdipFont(font);
-  auto key = std::make_pair(font, text);
+SIZE CPaintManagerUI::MeasureText(const std::wstring& text, int font) { return MeasureText(text, font, text); }
+
+SIZE CPaintManagerUI::MeasureText(const std::wstring& text, int font, const std::wstring& whole) {
+  void* f = GetGdipFont(font, whole);
+  // Fonts are only deleted together with this cache, so a font stays a valid key.
+  auto key = std::make_pair(f, text);
   auto it = m_measure.find(key);
   if (it != m_measure.end()) return it->second;
   SIZE sz{0, 0};

@@ -78,7 +78,7 @@ int CRichEditUI::HitChar(int x) {
   int rel = x - (m_rcItem.left + p.left) + m_iScroll;
   int best = 0, bestDist = INT_MAX;
   for (int i = 0; i <= int(m_sText.size()); ++i) {
-    int cx = i ? m_pManager->MeasureText(m_sText.substr(0, i), m_iFont).cx : 0;
+    int cx = i ? m_pManager->MeasureText(m_sText.substr(0, i), m_iFont, m_sText).cx : 0;
     int d = std::abs(cx - rel);
     if (d < bestDist) best = i, bestDist = d;
     if (cx > rel) break;
@@ -91,7 +91,7 @@ void CRichEditUI::EnsureCaretVisible() {
   RECT p = GetEditTextPadding();
   int width = (m_rcItem.right - m_rcItem.left) - p.left - p.right;
   if (width <= 2) return;
-  int cx = m_pManager->MeasureText(m_sText.substr(0, m_iCaret), m_iFont).cx;
+  int cx = m_pManager->MeasureText(m_sText.substr(0, m_iCaret), m_iFont, m_sText).cx;
   int total = m_pManager->MeasureText(m_sText, m_iFont).cx;
   if (cx - m_iScroll > width - 2) m_iScroll = cx - width + 2;
   if (cx - m_iScroll < 0) m_iScroll = cx;
@@ -243,11 +243,11 @@ void CRichEditUI::PaintText(CRenderContext& rc) {
          m_rcItem.bottom - p.bottom};
   RECT old = rc.PushClip(r);
   int x0 = r.left - m_iScroll;
-  int fh = m_pManager->MeasureText(L"Ag", m_iFont).cy;
+  int fh = m_pManager->MeasureText(L"Ag", m_iFont, m_sText).cy;
   int cy = (r.top + r.bottom) / 2;
   if (IsFocused() && GetSelStart() != GetSelEnd()) {
-    int a = m_pManager->MeasureText(m_sText.substr(0, GetSelStart()), m_iFont).cx;
-    int b = m_pManager->MeasureText(m_sText.substr(0, GetSelEnd()), m_iFont).cx;
+    int a = m_pManager->MeasureText(m_sText.substr(0, GetSelStart()), m_iFont, m_sText).cx;
+    int b = m_pManager->MeasureText(m_sText.substr(0, GetSelEnd()), m_iFont, m_sText).cx;
     rc.FillRect(RECT{x0 + a, cy - fh / 2, x0 + b, cy - fh / 2 + fh}, 0x6651DB9E);
   }
   if (!m_sText.empty()) {
@@ -257,7 +257,7 @@ void CRichEditUI::PaintText(CRenderContext& rc) {
                 DT_SINGLELINE | DT_VCENTER | DT_LEFT);
   }
   if (IsFocused() && m_bCaretOn) {
-    int cx = x0 + m_pManager->MeasureText(m_sText.substr(0, m_iCaret), m_iFont).cx;
+    int cx = x0 + m_pManager->MeasureText(m_sText.substr(0, m_iCaret), m_iFont, m_sText).cx;
     int w = std::max(1, m_pManager->Scale(1));
     DWORD color = m_bCaretFollowTextColor ? m_dwTextColor : 0xFF000000;
     rc.FillRect(RECT{cx, cy - fh / 2, cx + w, cy - fh / 2 + fh}, color);

@@ -499,9 +499,13 @@ class CPaintManagerUI {
   // Fonts: id -> description; shared ids live across windows.
   void AddFont(int id, const TFontInfo& info);
   const TFontInfo* GetFontInfo(int id) const;
-  void* GetGdipFont(int id);  // GpFont* at the current scale, cached
-  // Width and height of a text in a font at the current scale.
+  // GpFont* at the current scale, cached. When the machine lacks the font's
+  // face, the family is one that has glyphs for `text` (see fontpick.h).
+  void* GetGdipFont(int id, const std::wstring& text = std::wstring());
+  // Width and height of a text in a font at the current scale. Parts of one
+  // text are measured in the family of the whole (`whole`), as it is drawn.
   SIZE MeasureText(const std::wstring& text, int font);
+  SIZE MeasureText(const std::wstring& text, int font, const std::wstring& whole);
 
   // Images: decoded once per (name, factor).
   const TImageInfo* GetImage(const std::wstring& name);
@@ -570,8 +574,8 @@ class CPaintManagerUI {
   DWORD m_dwTipBk = 0xFFFFFFE1, m_dwTipText = 0xFF000000, m_dwDefaultTextColor = 0xFF000000;
 
   std::map<int, TFontInfo> m_fonts;
-  std::map<int, void*> m_gdipFonts;
-  std::map<std::pair<int, std::wstring>, SIZE> m_measure;
+  std::map<std::pair<int, std::wstring>, void*> m_gdipFonts;  // (id, family)
+  std::map<std::pair<void*, std::wstring>, SIZE> m_measure;     // (font, text)
   int m_fontScale = 0;
 
   struct Timer {
