@@ -1,7 +1,8 @@
 // Runs a Lua test file in a fresh script engine:
 //   luahost.exe FILE.lua [ARGS...]
-// The chunk's first result (a number) is the exit code. A script error is
-// printed to standard error and gives exit code 3 instead of the error box.
+// The chunk's first result, a whole number 0..255, is the exit code; another
+// number gives 255, no number 2. A script error is printed to standard error
+// and gives exit code 3 instead of the error box.
 #include <windows.h>
 
 #include <cstdio>
@@ -77,7 +78,18 @@ int wmain(int argc, wchar_t** argv) {
     fflush(stderr);
     return 3;
   }
-  int code = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
   fflush(stdout);
-  return code;
+  // Only a number is a result: a chunk that returns nothing (or a text) has
+  // not said that it passed.
+  if (lua_type(L, -1) != LUA_TNUMBER) {
+    fprintf(stderr, "%s returned %s, not a number\n", name.c_str() + 1, luaL_typename(L, -1));
+    return 2;
+  }
+  // The exit status keeps only the low byte: 256 failures would read as 0.
+  lua_Number n = lua_tonumber(L, -1);
+  if (!(n >= 0 && n <= 255) || n != static_cast<int>(n)) {
+    fprintf(stderr, "%s returned %.14g, not an exit code; exit code 255\n", name.c_str() + 1, n);
+    return 255;
+  }
+  return static_cast<int>(n);
 }

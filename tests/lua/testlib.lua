@@ -68,7 +68,13 @@ function T.scratch(tag)
   return dir
 end
 
+-- The test's result: its number of failures. A file that made no check has
+-- tested nothing, which is a failure too.
 function T.done()
+  if T.checks == 0 then
+    T.name = ""
+    fail("no checks were made")
+  end
   io.stdout:write(string.format("%d checks, %d failures\n", T.checks, T.failures))
   return T.failures
 end
