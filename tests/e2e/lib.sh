@@ -14,6 +14,16 @@ finish() {
   if (( FAILS )); then echo "$FAILS check(s) failed" >&2; exit 1; fi
   echo "all checks passed"; exit 0
 }
+# wait_for SECONDS COMMAND...: runs COMMAND until it succeeds; status 1 once
+# SECONDS (whole, wall clock) have passed, however long each try takes.
+wait_for() {
+  local end=$(( ${EPOCHREALTIME//[!0-9]/} + $1 * 1000000 )); shift
+  while :; do
+    "$@" && return 0
+    (( ${EPOCHREALTIME//[!0-9]/} < end )) || return 1
+    sleep 0.1
+  done
+}
 
 # A fresh folder for this test under build/tests/scratch; prints its unix path.
 scratch() {
