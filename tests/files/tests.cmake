@@ -2,6 +2,7 @@
 set(FILES_DIR ${ZIN_TESTS_DIR}/files)
 zin_add_lua_test(files_ops ${FILES_DIR}/files_ops.lua LABELS files)
 zin_add_lua_test(files_recursive ${FILES_DIR}/files_recursive.lua LABELS files)
+zin_add_lua_test(files_callbacks ${FILES_DIR}/files_callbacks.lua LABELS files)
 # Writes HKLM's pending renames.
 zin_add_lua_test(files_reboot ${FILES_DIR}/files_reboot.lua LABELS files RESOURCE_LOCK pending_renames)
 foreach(f held del records)

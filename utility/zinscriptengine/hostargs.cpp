@@ -51,6 +51,18 @@ std::wstring DoubleTerminated(const std::wstring& path) {
   return s;
 }
 
+// A protected call on the given thread with the engine's error handler. A
+// function passed from a coroutine lives on that coroutine's stack and must
+// be called there: the main state may be suspended inside coroutine.resume.
+int CallOnThread(lua_State* L, int nargs, int nresults) {
+  int base = lua_gettop(L) - nargs;  // index of the function
+  lua_pushcfunction(L, &ZINScriptEngine::ScriptErrorHandler);
+  lua_insert(L, base);
+  int status = lua_pcall(L, nargs, nresults, base);
+  lua_remove(L, base);
+  return status;
+}
+
 Callback::Callback(lua_State* L) : L_(L) {
   if (lua_type(L, -1) == LUA_TFUNCTION) ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
 }
@@ -68,21 +80,21 @@ Callback::~Callback() {
 }
 
 void Callback::Call(const std::wstring& text) {
-  if (!valid()) return;
+  if (!valid() || !lua_checkstack(L_, 4)) return;
   int top = lua_gettop(L_);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
   PushText(L_, text);
-  ZINScriptEngine::Instance().CallProtected(1, 1);
+  CallOnThread(L_, 1, 1);
   lua_settop(L_, top);
 }
 
 int Callback::Call(const std::wstring& text, uint32_t code) {
-  if (!valid()) return 0;
+  if (!valid() || !lua_checkstack(L_, 4)) return 0;
   int top = lua_gettop(L_);
   lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_);
   PushText(L_, text);
   lua_pushunsigned(L_, code);
-  int status = ZINScriptEngine::Instance().CallProtected(2, 1);
+  int status = CallOnThread(L_, 2, 1);
   int result = status == 0 ? IntArg(L_, -1) : 0;
   lua_settop(L_, top);
   return result;

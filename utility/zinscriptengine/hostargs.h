@@ -37,8 +37,13 @@ void PushText(lua_State* L, const wchar_t* s);
 // A copy of the path with a second terminating zero, for SHFileOperationW.
 std::wstring DoubleTerminated(const std::wstring& path);
 
+// Protected call of the function below its nargs arguments on thread L, with
+// the engine's script error handler.
+int CallOnThread(lua_State* L, int nargs, int nresults);
+
 // A script function held by registry reference; given back when this object
-// goes out of scope, on every path.
+// goes out of scope, on every path. It is called on the Lua thread that
+// passed it (the coroutine running the host function), never on another.
 class Callback {
  public:
   // Takes the value at the top of the stack when it is a function (pops it).
