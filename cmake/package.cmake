@@ -155,3 +155,96 @@ END
     add_dependencies(${name} ${P_DEPENDS})
   endif()
 endfunction()
+
+# ---- a publisher's installer, made by tools/package.sh ----------------------
+# package.sh checks the inputs and writes ZIN_PACKAGE_VALUES (PKG_... settings);
+# it builds package_uninstaller, stages the payload with it, then builds
+# package_installer. Nothing of the demo product goes in unless given.
+set(ZIN_PACKAGE_VALUES "" CACHE FILEPATH "tools/package.sh: the publisher's settings")
+function(zin_package_targets)
+  include(${ZIN_PACKAGE_VALUES})
+  set(W ${CMAKE_BINARY_DIR}/publisher)
+  set(opts "")
+  # Our skin, with the publisher's product name and address in its texts and code picture.
+  set(skin "${PKG_SKIN}")
+  if(NOT skin)
+    set(skin ${W}/skin/skin.zip)
+    set(src ${PROJECT_SOURCE_DIR}/skin/src)
+    file(GLOB_RECURSE skin_src CONFIGURE_DEPENDS ${src}/*)
+    # Remade when the texts change, not for every other setting.
+    file(WRITE ${W}/skin/texts.txt.in "${PKG_PRODUCT_NAME}\n${PKG_SKIN_URL}\n")
+    configure_file(${W}/skin/texts.txt.in ${W}/skin/texts.txt COPYONLY)
+    add_custom_command(OUTPUT ${skin}
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/skin/mkskin.py --src ${src} --work ${W}/skin/work
+              --zip ${skin} --ico ${W}/skin/unused.ico --name "${PKG_PRODUCT_NAME}"
+              --account "${PKG_PRODUCT_NAME}" --url "${PKG_SKIN_URL}"
+      DEPENDS ${skin_src} ${PROJECT_SOURCE_DIR}/skin/mkskin.py ${W}/skin/texts.txt
+      COMMENT "skin package of the product")
+  endif()
+  list(APPEND opts SKIN_ZIP ${skin})
+  if(PKG_ICON)
+    list(APPEND opts ICON ${PKG_ICON})
+  endif()
+  if(PKG_STAT_LIB_SHA256)
+    list(APPEND opts STAT_LIB_SHA256 ${PKG_STAT_LIB_SHA256})
+  endif()
+  zin_add_installer(package_installer CONFIG ${PKG_CONFIG}
+    INSTALL_SCRIPT ${PKG_INSTALL} UNINSTALL_SCRIPT ${PKG_UNINSTALL}
+    PAYLOAD_DIR ${PKG_PAYLOAD} PAYLOAD_STAMP ${PKG_STAMP} VERSION ${PKG_VERSION} ${opts}
+    OUTPUT_DIR ${W} OUTPUT_NAME ${PKG_OUTPUT_NAME})
+
+  # Uninstall.exe with the product's icon and version information.
+  set(icon "${PKG_ICON}")
+  if(NOT icon)
+    set(icon "${CMAKE_BINARY_DIR}/gen/zininstaller.ico")
+  endif()
+  string(REPLACE "." "," vcomma "${PKG_VERSION}")
+  set(texts "")
+  foreach(pair "CompanyName=${PKG_COMPANY}" "FileDescription=${PKG_PRODUCT_NAME} 卸载程序"
+               "FileVersion=${PKG_VERSION}" "LegalCopyright=${PKG_COPYRIGHT}"
+               "OriginalFilename=Uninstall.exe" "ProductName=${PKG_PRODUCT_NAME}"
+               "ProductVersion=${PKG_VERSION}")
+    string(FIND "${pair}" "=" eq)
+    string(SUBSTRING "${pair}" 0 ${eq} k)
+    math(EXPR eq "${eq} + 1")
+    string(SUBSTRING "${pair}" ${eq} -1 val)
+    string(REPLACE "\"" "\"\"" val "${val}")
+    string(APPEND texts "      VALUE \"${k}\", \"${val}\"\n")
+  endforeach()
+  set(rc ${W}/uninstaller/uninstaller.rc)
+  file(WRITE ${rc}.in "#include <windows.h>
+1 24 \"${ZIN_INSTALLER_MANIFEST}\"
+1 ICON \"${icon}\"
+1 VERSIONINFO
+FILEVERSION ${vcomma}
+PRODUCTVERSION ${vcomma}
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+BEGIN
+  BLOCK \"StringFileInfo\"
+  BEGIN
+    BLOCK \"080404b0\"
+    BEGIN
+${texts}    END
+  END
+  BLOCK \"VarFileInfo\"
+  BEGIN
+    VALUE \"Translation\", 0x804, 1200
+  END
+END
+")
+  configure_file(${rc}.in ${rc} COPYONLY)
+  add_executable(package_uninstaller WIN32 ${rc})
+  target_link_libraries(package_uninstaller PRIVATE zin_uninstaller_objects zinengine)
+  target_link_options(package_uninstaller PRIVATE -municode -mwindows)
+  set_source_files_properties(${rc} PROPERTIES COMPILE_OPTIONS "-c65001"
+                              OBJECT_DEPENDS "${icon};${ZIN_INSTALLER_MANIFEST}")
+  set_target_properties(package_uninstaller PROPERTIES OUTPUT_NAME Uninstall
+                        RUNTIME_OUTPUT_DIRECTORY ${W}/uninstaller)
+  if(NOT PKG_ICON)
+    add_dependencies(package_uninstaller zin_default_icon)
+  endif()
+endfunction()
+if(ZIN_PACKAGE_VALUES)
+  cmake_language(DEFER CALL zin_package_targets)
+endif()
