@@ -6,6 +6,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/daily_file_sink.h>
 
+#include "portable/deleteguard.h"
 #include "portable/logretention.h"
 #include "strconv.h"
 
@@ -103,7 +104,13 @@ void CVYBaseLog::DeleteOldLogFiles(const std::string& dir, const std::string& ba
 }
 
 void CVYBaseLog::InitLogger(const std::string& path) {
-  std::string p = path.substr(0, MAX_PATH - 1);
+  // A cut path would name another folder; a missing or root folder would put
+  // the log on a drive's root and sweep the base name's files there.
+  if (path.size() >= MAX_PATH) {
+    DebugRecord(L"log path too long: no log\r\n");
+    return;
+  }
+  const std::string& p = path;
   // Base name and directory: drop the extension, then split off the file part.
   size_t slash = p.find_last_of("\\/");
   size_t dot = p.find_last_of('.');
@@ -111,6 +118,11 @@ void CVYBaseLog::InitLogger(const std::string& path) {
                          ? p.substr(0, dot) : p;
   std::string base = slash == std::string::npos ? stem : stem.substr(slash + 1);
   std::string dir = slash == std::string::npos ? std::string() : stem.substr(0, slash);
+  std::wstring wdir = AnsiToWide(dir);
+  if (IsRootPath(std::u16string(wdir.begin(), wdir.end()))) {
+    DebugRecord(L"log folder \"%s\" is a root: no log\r\n", wdir);
+    return;
+  }
   DeleteOldLogFiles(dir, base);
   try {
     std::wstring wpath = AnsiToWide(p);

@@ -17,5 +17,9 @@ extern std::wstring g_log_path;
 extern int g_app_id;
 extern zin::CommandLineMap g_command_line;
 
+// The installation has completed (AfterComplete returned): an unattended run
+// now ends with 0.
+void MarkRunCompleted();
+
 // The windowed run; returns when the installer window has closed.
 void RunWindowed();

@@ -12,10 +12,12 @@
 
 #include "appglobals.h"
 #include "cvybaselog.h"
+#include "installfolder.h"
 #include "installmgr.h"
 #include "installrules.h"
 #include "launchviaexplorer.h"
 #include "strconv.h"
+#include "unattended.h"
 #include "vystatmodule.h"
 #include "zinscriptengine.h"
 
@@ -36,6 +38,27 @@ void Release(T*& p) {
 }
 
 }  // namespace
+
+// A script event fired from a handler holds the engine lock, and a message box
+// it shows runs a message loop on this thread: a second handler started from
+// there would lock the engine again and hang. While the event runs the window
+// takes no input and every handler refuses to start.
+class CDlgInstall::EventScope {
+ public:
+  explicit EventScope(CDlgInstall& dlg) : dlg_(dlg) {
+    dlg_.in_event_ = true;
+    ::EnableWindow(dlg_.m_hWnd, FALSE);
+  }
+  ~EventScope() {
+    ::EnableWindow(dlg_.m_hWnd, TRUE);
+    dlg_.in_event_ = false;
+  }
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+
+ private:
+  CDlgInstall& dlg_;
+};
 
 SKINUI_BEGIN_NOTIFY_MAP(CDlgInstall)
 SKINUI_NOTIFY(L"click", L"BtnClose", OnCloseBtn)
@@ -96,7 +119,7 @@ void CDlgInstall::InitWindow() {
 
   bool dpi_failed = false;
   int dpi = GetMonitorDpi(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &dpi_failed);
-  if (dpi_failed) ::MessageBoxW(m_hWnd, L"GetDpiForMonitor failed", L"Notification", MB_OK);
+  if (dpi_failed) zin::ShowMessageBox(m_hWnd, L"GetDpiForMonitor failed", L"Notification", MB_OK);
   CPaintManagerUI::SetAllDPI(zin::SnapDpi(dpi));
 
   if (check_auto_startup_) {
@@ -127,14 +150,16 @@ void CDlgInstall::InitWindow() {
 }
 
 void CDlgInstall::ShowBox(const wchar_t* text, const wchar_t* title, UINT type) {
-  ::MessageBoxW(m_hWnd, text, title, type);
+  zin::ShowMessageBox(m_hWnd, text, title, type);
 }
 
 void CDlgInstall::OnLicenceCheck(TNotifyUI&) {
+  if (Busy()) return;
   if (btn_install_ && check_licence_) btn_install_->SetEnabled(check_licence_->IsSelected());
 }
 
 void CDlgInstall::OnLicenceLink(TNotifyUI&) {
+  if (Busy()) return;
   std::wstring url;
   {
     std::lock_guard<std::mutex> hold(EngineLock());
@@ -144,16 +169,17 @@ void CDlgInstall::OnLicenceLink(TNotifyUI&) {
 }
 
 void CDlgInstall::OnCloseBtn(TNotifyUI&) {
+  if (Busy()) return;
   if (complete_view_ && complete_view_->IsVisible()) {
     Close(1);
     return;
   }
-  if (::MessageBoxW(m_hWnd, L"您确定要退出安装程序？", L"提醒", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+  if (zin::ShowMessageBox(m_hWnd, L"您确定要退出安装程序？", L"提醒", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
     PostMessage(WM_CLOSE, 2, 0);
 }
 
 void CDlgInstall::OnSelectPath(TNotifyUI&) {
-  if (!edit_path_) return;
+  if (Busy() || !edit_path_) return;
   std::wstring start = edit_path_->GetText();
   if (start.empty() || !::PathFileExistsW(start.c_str())) {
     std::vector<wchar_t> buf(start.begin(), start.end());
@@ -214,17 +240,16 @@ bool CDlgInstall::CheckPath(const std::wstring& path) {
 }
 
 void CDlgInstall::OnInstallBtn(TNotifyUI&) {
-  if (!edit_path_ || !init_view_) return;
-  std::wstring path = edit_path_->GetText();
-  if (!CheckPath(path)) {
+  if (Busy() || !edit_path_ || !init_view_) return;
+  // The folder in its normal form (no trailing separator) from here on, so
+  // that what is installed, recorded and uninstalled is one path.
+  std::wstring text = edit_path_->GetText(), path;
+  std::string why;
+  bool accepted = zin::AcceptInstallFolder(text, &path, &why);
+  if (!accepted) ZIN_LOG("install folder \"{}\" refused: {}", zin::WideToUtf8(text), why);
+  if (!accepted || !CheckPath(path)) {
     ShowBox(L"安装路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
     return;
-  }
-  {
-    std::vector<wchar_t> buf(path.begin(), path.end());
-    buf.resize(std::max<size_t>(buf.size() + 1, MAX_PATH), L'\0');
-    ::PathRemoveBackslashW(buf.data());
-    path = buf.data();
   }
   std::wstring backup, need_text;
   {
@@ -244,16 +269,16 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
       return;
     }
   }
-  ULARGE_INTEGER avail{}, total{}, free_bytes{};
-  if (!::GetDiskFreeSpaceExW(path.substr(0, 2).c_str(), &avail, &total, &free_bytes))
-    free_bytes.QuadPart = 0;
-  uint64_t need = zin::ParseNeedBytes(need_text);
-  if (free_bytes.QuadPart < need) {
+  uint64_t need = 0;
+  if (!zin::EnoughFreeSpace(path, need_text, &need)) {
     ShowBox(zin::FreeSpaceMessage(need).c_str(), L"提示", MB_OK | MB_ICONINFORMATION);
     return;
   }
 
-  CInstallMgr::Instance().BeforeInstall();
+  {
+    EventScope scope(*this);
+    CInstallMgr::Instance().BeforeInstall();
+  }
   StartInstallRun();
 
   auto stat = zin::VYStatModuleSingleton::Instance();
@@ -261,7 +286,9 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
   stat->ReportEvent(check_auto_startup_ && check_auto_startup_->IsSelected() ? 25105 : 25106);
 }
 
-void CDlgInstall::OnStartBtn(TNotifyUI&) { StartApplication(); }
+void CDlgInstall::OnStartBtn(TNotifyUI&) {
+  if (!Busy()) StartApplication();
+}
 
 void CDlgInstall::StartApplication() {
   std::wstring install_path, app_name, params;
@@ -275,15 +302,26 @@ void CDlgInstall::StartApplication() {
   }
   wchar_t expanded[MAX_PATH] = {};
   DWORD n = ::ExpandEnvironmentStringsW(install_path.c_str(), expanded, MAX_PATH);
-  std::wstring file = (n > 0 && n <= MAX_PATH) ? expanded : L"";
-  file += L"\\" + app_name;
-  if (via_explorer) {
-    zin::DebugRecord(L"ProcessLauncherExplorerLevel~!\r\n");
-    zin::LaunchViaExplorer(file, params);
+  // A folder that does not expand within the buffer would leave "\" + name,
+  // a program at the root of the current drive: nothing is started then.
+  if (n == 0 || n > MAX_PATH || !expanded[0]) {
+    ZIN_LOG("install folder \"{}\" does not expand within {} units: the application is not started",
+            zin::WideToUtf8(install_path), MAX_PATH);
+    zin::DebugRecord(L"start refused: %s\r\n", install_path);
   } else {
-    ::ShellExecuteW(nullptr, nullptr, file.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
+    std::wstring file = std::wstring(expanded) + L"\\" + app_name;
+    if (via_explorer) {
+      zin::DebugRecord(L"ProcessLauncherExplorerLevel~!\r\n");
+      zin::LaunchViaExplorer(file, params);
+    } else {
+      ::ShellExecuteW(nullptr, nullptr, file.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
+    }
   }
-  CInstallMgr::Instance().AfterComplete();
+  {
+    EventScope scope(*this);
+    CInstallMgr::Instance().AfterComplete();
+  }
+  MarkRunCompleted();
   PostMessage(WM_CLOSE, 1, 0);
 }
 

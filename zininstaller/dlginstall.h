@@ -34,6 +34,9 @@ class CDlgInstall : public skinui::WindowImplBase {
   T* Lookup(const wchar_t* name, skinui::CControlUI* parent = nullptr);
   // Exists or can be created with its parents (creates it).
   static bool CheckPath(const std::wstring& path);
+  // Held while a handler runs a script event (see dlginstall.cpp).
+  class EventScope;
+  bool Busy() const { return in_event_; }
   void ShowBox(const wchar_t* text, const wchar_t* title, UINT type);
   void StartApplication();
   // The install run.
@@ -62,4 +65,5 @@ class CDlgInstall : public skinui::WindowImplBase {
 
   bool run_active_ = false;      // from the start of the run to its completion
   bool worker_running_ = false;  // until the done message: Alt+F4 and the system menu do not close
+  bool in_event_ = false;        // a handler's script event runs (its boxes pump our messages)
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cvybaselog.h"
+#include "installfolder.h"
 #include "strconv.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -58,7 +59,15 @@ void CInstallMgr::BeforeComplete() { Fire("ZINSE_BeforeComplete", false); }
 void CInstallMgr::AfterComplete() { Fire("ZINSE_AfterComplete", false); }
 
 void CInstallMgr::KillAllToolProcess() {
-  std::wstring tools = ZINScriptEngine::Instance().GetGlobalText("global_install_path") + L"\\Tools\\";
+  std::wstring install_path = ZINScriptEngine::Instance().GetGlobalText("global_install_path");
+  std::wstring folder;
+  std::string why;
+  // An empty or root install path would make "\Tools\" of a drive the product's.
+  if (!zin::AcceptInstallFolder(install_path, &folder, &why)) {
+    ZIN_LOG("tools of \"{}\" not stopped: the install folder is {}", zin::WideToUtf8(install_path), why);
+    return;
+  }
+  std::wstring tools = install_path + L"\\Tools\\";
   ZIN_LOG("strAppPath:{}", zin::WideToUtf8(tools));
   WIN32_FIND_DATAW top;
   zin::UniqueFind it(::FindFirstFileW((tools + L"\\*.*").c_str(), &top));

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "appglobals.h"
+#include "cvybaselog.h"
 #include "dlginstall.h"
 #include "installmgr.h"
 #include "installrules.h"
@@ -25,10 +26,16 @@ void CDlgInstall::StartInstallRun() {
     app_id = e.GetGlobalInt("global_app_id");
   }
 
+  HANDLE thread = ::CreateThread(nullptr, 0, InstallWorker, m_hWnd, 0, nullptr);
+  if (!thread) {
+    // Nothing will ever post the done message: the window must stay closable.
+    ZIN_LOG("install worker not started (error {}): nothing is installed", ::GetLastError());
+    caption_row_->SetVisible(true);
+    return;
+  }
   run_active_ = true;
   worker_running_ = true;
-  if (HANDLE thread = ::CreateThread(nullptr, 0, InstallWorker, m_hWnd, 0, nullptr))
-    ::CloseHandle(thread);
+  ::CloseHandle(thread);
 
   progress_->SetValue(0);
   progress_->SetTimer(TIMER_PROGRESS_STEP, 300);
@@ -44,7 +51,7 @@ DWORD WINAPI CDlgInstall::InstallWorker(LPVOID window) {
 }
 
 void CDlgInstall::OnTimer(TNotifyUI& msg) {
-  if (!run_active_) return;
+  if (!run_active_ || Busy()) return;
   if (msg.pSender && msg.pSender == install_view_ && msg.wParam == TIMER_BACKGROUND_ROTATE) {
     int index = zin::NextBackgroundIndex(install_view_->GetTag());
     install_view_->SetTag(index);
@@ -104,10 +111,11 @@ LRESULT CDlgInstall::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM, BOOL& 
   if (msg == WM_INSTALL_WORKER_DONE) {
     worker_running_ = false;
     if (progress_) progress_->SetValue(progress_->GetMaxValue());
-  } else if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && worker_running_) {
-    // Alt+F4 or the system menu while files are being written: refused.
+  } else if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && (worker_running_ || Busy())) {
+    // Alt+F4 or the system menu while files are being written or an event
+    // runs from a handler: refused.
     handled = TRUE;
-  } else if (msg == WM_CLOSE && worker_running_) {
+  } else if (msg == WM_CLOSE && (worker_running_ || Busy())) {
     // A close request from anywhere else is refused the same way: ending the
     // message loop would leave the worker writing a half-finished install.
     handled = TRUE;

@@ -83,6 +83,6 @@ void RunWindowed() {
     stat->Uninit();
     zin::HttpGlobalCleanup();
     ::CoUninitialize();
-    ::MoveFileExW(g_log_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (!g_log_path.empty()) ::MoveFileExW(g_log_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
 }

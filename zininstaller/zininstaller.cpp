@@ -8,8 +8,12 @@
 #include "appglobals.h"
 #include "cvybaselog.h"
 #include "gdiplussession.h"
+#include "installfolder.h"
 #include "installmgr.h"
+#include "installrules.h"
+#include "portable/deleteguard.h"
 #include "strconv.h"
+#include "unattended.h"
 #include "zinscriptengine.h"
 
 UINT32 g_listen_wnd = 0;
@@ -27,15 +31,70 @@ const bool g_static_start = (zin::GdiplusSession::Instance(), ZINScriptEngine::I
 
 const std::u16string kListenOption = u"InstallListenWnd";
 const std::u16string kSilentOption = u"InstallSlience";
+const std::u16string kUnattendedOption = u"InstallUnattended";
 
 std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
+// Empty when the temporary folder cannot be read, does not fit or is a drive
+// root: the log would then land on (and sweep) the root of a drive.
 std::wstring BuildLogPath() {
   wchar_t tmp[MAX_PATH] = {};
   DWORD n = ::GetTempPathW(MAX_PATH, tmp);
-  std::wstring path = (n > 0 && n < MAX_PATH) ? tmp : L"";
-  if (path.empty() || path.back() != L'\\') path += L'\\';
+  if (n == 0 || n >= MAX_PATH) return {};
+  std::wstring path = tmp;
+  if (zin::IsRootPath(std::u16string(path.begin(), path.end()))) return {};
+  if (path.back() != L'\\') path += L'\\';
   return path + L"Install.log";
+}
+
+// os.exit of an unattended run: the run ends with 1 until the installation
+// has completed, whatever code the script gives.
+int UnattendedExit(lua_State* L) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  if (zin::InstallCompleted())
+    lua_pushvalue(L, 1);
+  else
+    lua_pushinteger(L, 1);
+  lua_pushvalue(L, 2);
+  lua_call(L, 2, 0);
+  return 0;
+}
+
+void StartUnattended() {
+  zin::SetUnattended(true);
+  ZINScriptEngine::SetAbruptExitCode(1);
+  lua_State* L = ZINScriptEngine::Instance().State();
+  lua_getglobal(L, "os");
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "exit");
+    lua_pushcclosure(L, UnattendedExit, 1);
+    lua_setfield(L, -2, "exit");
+  }
+  lua_pop(L, 1);
+}
+
+void ScheduleLogDeletion() {
+  if (!g_log_path.empty()) ::MoveFileExW(g_log_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+std::string U8(const std::wstring& s) { return zin::WideToUtf8(s); }
+
+// The folder of a silent run: global_install_path in its normal form, or the
+// default folder when it is not acceptable. Empty when neither is.
+std::wstring SilentInstallFolder(ZINScriptEngine& e) {
+  std::wstring given = e.GetGlobalText("global_install_path");
+  std::wstring folder;
+  std::string why;
+  if (zin::AcceptInstallFolder(given, &folder, &why)) {
+    if (folder != given) ZIN_LOG("install folder \"{}\" used as \"{}\"", U8(given), U8(folder));
+    return folder;
+  }
+  std::wstring fallback =
+      zin::DefaultInstallFolder(e.GetGlobalText("global_install_basepath"), e.GetGlobalText("global_product_name"));
+  ZIN_LOG("install folder \"{}\" refused ({}); the default folder \"{}\" is used", U8(given), why, U8(fallback));
+  if (zin::AcceptInstallFolder(fallback, &folder, &why)) return folder;
+  ZIN_LOG("default folder \"{}\" refused ({}): nothing is installed", U8(fallback), why);
+  return {};
 }
 
 std::wstring BuildMutexName(int* app_id) {
@@ -84,21 +143,38 @@ AppInstance CreateAppInstance(const std::wstring& name) {
 void RunSilent() {
   ZINScriptEngine& e = ZINScriptEngine::Instance();
   CInstallMgr& mgr = CInstallMgr::Instance();
+  std::wstring folder, need_text;
   {
     std::lock_guard<std::mutex> hold(mgr.EngineLock());
     e.SetGlobalBool("global_ss_install", true);
     zin::DebugRecord(L"global_ss_install==true ~!\r\n");
     zin::DebugRecord(L"start ss install!");
-    e.SetGlobalText("InstallPath", e.GetGlobalText("global_install_path"));
+    folder = SilentInstallFolder(e);
+    if (!folder.empty()) {
+      e.SetGlobalText("global_install_path", folder);
+      e.SetGlobalText("InstallPath", folder);
+    }
+    need_text = e.GetGlobalText("global_need_disk_space");
   }
-  mgr.BeforeInstall();
-  mgr.OnInstall();
-  mgr.BeforeComplete();
-  mgr.AfterComplete();
-  ::SendMessageW(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(g_listen_wnd)),
-                 WM_LISTENER_INSTALL_DONE, 0, 0);
+  // A stopped run has written nothing and tells no listener it has finished.
+  bool go = !folder.empty();
+  uint64_t need = 0;
+  if (go && !zin::EnoughFreeSpace(folder, need_text, &need)) {
+    ZIN_LOG("not enough free space on {} for {} bytes: nothing is installed", U8(folder.substr(0, 2)), need);
+    zin::ShowMessageBox(nullptr, zin::FreeSpaceMessage(need), L"提示", MB_OK | MB_ICONINFORMATION);
+    go = false;
+  }
+  if (go) {
+    mgr.BeforeInstall();
+    mgr.OnInstall();
+    mgr.BeforeComplete();
+    mgr.AfterComplete();
+    MarkRunCompleted();
+    ::SendMessageW(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(g_listen_wnd)),
+                   WM_LISTENER_INSTALL_DONE, 0, 0);
+  }
   ::CoUninitialize();
-  ::MoveFileExW(g_log_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  ScheduleLogDeletion();
 }
 
 bool DecideSilent() {
@@ -113,26 +189,38 @@ bool DecideSilent() {
 
 }  // namespace
 
+void MarkRunCompleted() {
+  zin::MarkInstallCompleted();
+  ZINScriptEngine::SetAbruptExitCode(0);
+}
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   g_log_path = BuildLogPath();
-  ::DeleteFileW(g_log_path.c_str());
-  zin::CVYBaseLog::Instance().InitLogger(zin::WideToAnsi(g_log_path));
+  if (!g_log_path.empty()) {
+    ::DeleteFileW(g_log_path.c_str());
+    zin::CVYBaseLog::Instance().InitLogger(zin::WideToAnsi(g_log_path));
+  } else {
+    zin::DebugRecord(L"no usable temporary folder: no log\r\n");
+  }
 
   g_command_line.Parse(U16(::GetCommandLineW()));
   std::u16string listen;
   g_listen_wnd = g_command_line.Lookup(kListenOption, &listen) ? zin::ParseDecimalPrefix(listen) : 0;
+  std::u16string unattended;
+  const bool is_unattended = g_command_line.Lookup(kUnattendedOption, &unattended) && unattended == u"true";
 
   ZINScriptEngine& e = ZINScriptEngine::Instance();
   AppInstance instance;
   {
     std::lock_guard<std::mutex> hold(CInstallMgr::Instance().EngineLock());
+    if (is_unattended) StartUnattended();
     if (!e.DoResLua(L"LUA", L"GLOBAL_VAR.LUAC")) {
       zin::DebugRecord(L"DoResLua failed, GLOBAL_VAR.LUAC");
-      return 0;
+      return zin::RunExitCode();
     }
     if (!e.DoResLua(L"LUA", L"INSTSCRIPT.LUAC")) {
       zin::DebugRecord(L"DoResLua failed, INSTSCRIPT.LUAC");
-      return 0;
+      return zin::RunExitCode();
     }
     instance = CreateAppInstance(BuildMutexName(&g_app_id));
   }
@@ -142,7 +230,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (instance.other_running && !g_command_line.Has(kSilentOption)) {
     zin::DebugRecord(L"CreateAppInstance return true");
     close_instance();
-    return 0;
+    return zin::RunExitCode();
   }
 
   ::CoInitialize(nullptr);
@@ -153,5 +241,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   else
     RunWindowed();
   close_instance();
-  return 0;
+  return zin::RunExitCode();
 }

@@ -9,6 +9,7 @@
 #include "hostapi.h"
 #include "hostargs.h"
 #include "scope.h"
+#include "unattended.h"
 #include "zinprocesstoolhelp.h"
 
 namespace zin {
@@ -39,7 +40,7 @@ int Lua_MsgBox(lua_State* L) {
   if (n >= 1 && n <= 3) text = TextArg(L, 1);
   if (n == 2 || n == 3) caption = TextArg(L, 2);
   if (n == 3) style = UIntArg(L, 3);
-  lua_pushnumber(L, ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), style));
+  lua_pushnumber(L, zin::ShowMessageBox(nullptr, text, caption, style));
   return 1;
 }
 

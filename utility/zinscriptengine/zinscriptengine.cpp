@@ -8,6 +8,7 @@
 #include "cvybaselog.h"
 #include "hostapi.h"
 #include "strconv.h"
+#include "unattended.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
   if (g_error_sink) g_error_sink(text);
   std::wstring box = zin::AnsiToWide(text);
   box += L"请向我们反馈以上错误信息，以便我们改善产品质量！";
-  ::MessageBoxW(nullptr, box.c_str(), L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
+  zin::ShowMessageBox(nullptr, box, L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
   ::ExitProcess(g_abrupt_exit_code);
   return 0;
 }
