@@ -6,16 +6,27 @@ local window_title = string.format("%s - 安装", tostring(global_product_name))
 local oem_union_id = 13000
 local staging_folder = Lua_ExpandEnv("%TMP%")
 local installed_union_id = 0
-local service_program = "ZelvoService.exe"
 local silent_update = false
 
--- Product files named by the script.
-local MAIN_APP = "Zelvo.exe"
-local SECOND_APP = "ZelvoSync.exe"
-local OLD_SERVICE = "ZelvoSvc"
-local FIREWALL_RULE = "Zelvo"
-local AUTOSTART_VALUE = "Zelvo"
-local PRODUCT_KEY = "SOFTWARE\\Zelvo"
+-- The product's names all come from its configuration; a piece the product
+-- does not have is an unset (or empty) value.
+local function Configured(value)
+  if type(value) == "string" and value ~= "" then return value end
+  return nil
+end
+local service_program = Configured(global_service_app_name)
+local MAIN_APP = tostring(global_main_app_name)
+local SECOND_APP = Configured(global_second_app_name)
+local OLD_SERVICE = tostring(global_product_name_inner) .. "Svc"
+local FIREWALL_RULE = tostring(global_product_name_inner)
+local AUTOSTART_VALUE = tostring(global_product_name_inner)
+-- Shell extensions registered on this kind of system, paths below the install folder.
+local function ShellExtensions()
+  if Lua_IsWow64() then
+    return { Configured(global_shellext_dll_x64), Configured(global_shellext_menu_dll_x64) }
+  end
+  return { Configured(global_shellext_dll) }
+end
 
 is_upgrade = false
 global_ss_install = false
@@ -161,6 +172,8 @@ end
 
 function CheckClient()
   if global_ss_install == true then return end
+  -- Without a class FindWindowW would match any window.
+  if not Configured(global_main_wnd_cls) then return end
   if FindWnd(global_main_wnd_cls, nil) == 0 then return end
   local text = string.format("检测到 %s 正在运行", tostring(global_product_name)) ..
       "\r\n" .. "选择[确定]强制关闭，[取消]取消安装"
@@ -298,6 +311,10 @@ local function SystemProgram(name)
 end
 
 local function RemoveOldService()
+  if not service_program then
+    Lua_Logout("no service program configured, service removal skipped")
+    return
+  end
   local cmd = SystemProgram("cmd.exe")
   local sc = '"' .. SystemProgram("sc.exe") .. '"'
   for _, verb in ipairs({ "stop", "delete" }) do
@@ -307,7 +324,12 @@ local function RemoveOldService()
 end
 
 local function InstallProductService()
-  Lua_Exec(global_install_path .. "\\" .. service_program, "", "--install", true)
+  local path = service_program and global_install_path .. "\\" .. service_program
+  if not path or not Lua_PathFileExists(path) then
+    Lua_Logout("no service program in the payload, service skipped")
+    return
+  end
+  Lua_Exec(path, "", "--install", true)
 end
 
 function notify_association_changed()
@@ -317,6 +339,10 @@ end
 
 function add_firewall_rule()
   Lua_Logout("add_firewall_rule")
+  if not SECOND_APP or not Lua_PathFileExists(global_install_path .. "\\" .. SECOND_APP) then
+    Lua_Logout("no second program in the payload, firewall rules skipped")
+    return
+  end
   local netsh = "%windir%\\system32\\netsh.exe"
   local name = 'name="' .. FIREWALL_RULE .. '"'
   local program = 'program="' .. global_install_path .. "\\" .. SECOND_APP .. '"'
@@ -341,6 +367,11 @@ end
 function InstallReport(version, unionId, appId)
   Lua_Logout("start install report info")
   local path = global_install_path .. "\\qmstat.dll"
+  -- A product without statistics sends no report (the library is the product's).
+  if not Lua_PathFileExists(path) then
+    Lua_Logout("no qmstat.dll in the payload, install report skipped")
+    return false
+  end
   local lib = GLibTab[path]
   assert(lib ~= nil, "LoadLibrary " .. path .. " failed")
   local function bind(name, rettype)
@@ -387,39 +418,88 @@ end
 -- Installation
 ---------------------------------------------------------------------------
 
+-- Two installers of the product may run at once (silent runs are not single
+-- instance): each would find the other's half-written files held and move
+-- them aside. The file steps take turns through a mutex named by the product.
+local function LockProductFiles()
+  local k32 = GLibTab["kernel32"]
+  local create = k32 and k32:Get("CreateMutexW", "int")
+  local wait = k32 and k32:Get("WaitForSingleObject", "int")
+  local release = k32 and k32:Get("ReleaseMutex", "int")
+  local close = k32 and k32:Get("CloseHandle", "int")
+  if not (create and wait and release and close) then return function() end end
+  local h = create(nil, 0, WString.New(nil, "Global\\ZinInstallFiles_" .. tostring(global_product_name_inner)))
+  if not h or h == 0 then return function() end end
+  -- Bounded: a stuck installer must not stop this one for good.
+  local r = wait(h, 600000)
+  local owned = r == 0 or r == 128
+  if not owned then Lua_Logout("install lock not taken: " .. tostring(r)) end
+  return function()
+    if owned then release(h) end
+    close(h)
+  end
+end
+
+-- Files that cannot be replaced are moved to a staging folder on the install
+-- folder's drive. One beside the install folder is made only when a file needs
+-- it, and removed at once when nothing was left in it.
+-- A folder of that name that was there before is not ours to remove.
+local staging_made = false
+local function StagingFolder()
+  if staging_made or staging_folder == Lua_ExpandEnv("%TMP%") or Lua_PathFileExists(staging_folder) then
+    return staging_folder
+  end
+  staging_made = Lua_CreateDirectory(staging_folder) == true
+  return staging_folder
+end
+local function RemoveStagingFolder()
+  if not staging_made then return end
+  Lua_DelFileRecursive(staging_folder)
+  if Lua_PathFileExists(staging_folder) then Lua_DeleteFileAfterReboot(staging_folder) end
+end
+-- A name in the staging folder for a file moved aside; GetTempFileName makes
+-- an empty file of that name, which would otherwise stay behind.
+local function StagingName()
+  local tmp = Lua_GetTempFileName(StagingFolder(), "JsZip")
+  if not tmp then return nil end
+  Lua_DeleteFile(tmp)
+  local unique = Lua_PathYetAnotherMakeUniqueName(tmp)
+  if unique == nil or unique == "" then return nil end
+  return unique
+end
+
 function ZINSE_OnInstall()
   local R, U = global_reg_sub_key, global_uninst_sub_key
   local dir = global_install_path
+  local unlock = LockProductFiles()
 
   RemoveOldService()
   Lua_KillAllTaskByName(global_main_app_name_inner)
   Lua_KillAllTaskByName(MAIN_APP)
-  Lua_KillAllTaskByName(SECOND_APP)
+  if SECOND_APP then Lua_KillAllTaskByName(SECOND_APP) end
   Sleep(2000)
 
-  if Lua_IsWow64() then
-    checkShellExt(dir .. "\\IShellExtZelvo64.dll")
-  else
-    checkShellExt(dir .. "\\IShellExtZelvo.dll")
-  end
-  checkShellExt(dir .. "\\shell\\ZelvoShell.dll")
+  local ext = ShellExtensions()
+  if ext[1] then checkShellExt(dir .. "\\" .. ext[1]) end
+  if Configured(global_shellext_menu_dll_x64) then checkShellExt(dir .. "\\" .. global_shellext_menu_dll_x64) end
 
   if string.lower(string.sub(staging_folder, 1, 1)) ~= string.lower(string.sub(dir, 1, 1)) then
     staging_folder = paht_remove_filename(dir) .. "\\del_reboot"
-    Lua_CreateDirectory(staging_folder)
   end
 
   local function onCreateError(path, code)
     Lua_Logout(tostring(path) .. string.format("  创建文件出错:%d", code))
-    local tmp = Lua_PathYetAnotherMakeUniqueName(tostring(Lua_GetTempFileName(staging_folder, "JsZip")))
+    local tmp = StagingName()
     Lua_Logout(tostring(tmp))
-    if Lua_MoveFile(path, tmp) == true then
+    if tmp and Lua_MoveFile(path, tmp) == true then
       Lua_DeleteFileAfterReboot(tmp)
       return 0
     end
     return 2
   end
   if Lua_UnCompress7z("App.7z", dir, false, nil, onCreateError) ~= true then
+    Lua_Logout("unpacking into " .. tostring(dir) .. " failed, installation ended")
+    RemoveStagingFolder()
     Lua_MsgBox("释放文件时出现错误，安装程序将终止！", window_title)
     os.exit(0)
   end
@@ -430,7 +510,12 @@ function ZINSE_OnInstall()
   main_app_fullpath = dir .. "\\" .. global_main_app_name
 
   local helper_path = dir .. "\\func_helper.dll"
-  local H = GLibTab[helper_path]
+  local H = nil
+  if Lua_PathFileExists(helper_path) then
+    H = GLibTab[helper_path]
+  else
+    Lua_Logout("no func_helper.dll in the payload, helper steps skipped")
+  end
   local function helper(name, rettype)
     if not H then return nil end
     return (H:Get(name, rettype))
@@ -490,19 +575,23 @@ function ZINSE_OnInstall()
   if AllowAccountPrivilege then AllowAccountPrivilege(WString.New(nil, dir)) end
   Lua_Logout("ZINSE_OnInstall_8")
 
-  Lua_DeleteFile("%DESKTOP%\\" .. tostring(global_old_product_name) .. ".lnk")
-
-  if Lua_IsWow64() then
-    Lua_RegistDll(dir .. "\\IShellExtZelvo64.dll", "/i /s", false)
-    Lua_RegistDll(dir .. "\\shell\\ZelvoShell.dll", "/i /s", false)
-  else
-    Lua_RegistDll(dir .. "\\IShellExtZelvo.dll", "/i /s", false)
+  if Configured(global_old_product_name) then
+    Lua_DeleteFile("%DESKTOP%\\" .. global_old_product_name .. ".lnk")
   end
+
+  local registered = 0
+  for _, rel in ipairs(ShellExtensions()) do
+    if rel and Lua_PathFileExists(dir .. "\\" .. rel) then
+      Lua_RegistDll(dir .. "\\" .. rel, "/i /s", false)
+      registered = registered + 1
+    end
+  end
+  if registered == 0 then Lua_Logout("no shell extension in the payload, registration skipped") end
 
   if DesktopShortcutChk == true then
     local CreateDesktopShortcut = helper("CreateDesktopShortcut", "void")
     if CreateDesktopShortcut then
-      CreateDesktopShortcut(WString.New(nil, main_app_fullpath), WString.New(nil, global_main_wnd_cls),
+      CreateDesktopShortcut(WString.New(nil, main_app_fullpath), WString.New(nil, tostring(global_main_wnd_cls)),
                             WString.New(nil, global_product_name))
     end
   end
@@ -513,10 +602,14 @@ function ZINSE_OnInstall()
     Lua_DeleteFile(F)
     fsredir:Revert()
     Lua_CreateShortcut(main_app_fullpath, F .. "\\" .. global_product_name .. ".lnk", "/menu", nil)
-    Lua_CreateShortcut(dir .. "\\Uninstall.exe", F .. "\\卸载" .. global_product_name .. ".lnk", "", nil)
-    Lua_RegAdd("HKCU", PRODUCT_KEY, "StartMenuShortcutChk", "REG_DWORD", 1, true)
+    if Lua_PathFileExists(dir .. "\\Uninstall.exe") then
+      Lua_CreateShortcut(dir .. "\\Uninstall.exe", F .. "\\卸载" .. global_product_name .. ".lnk", "", nil)
+    else
+      Lua_Logout("no Uninstall.exe in the payload, uninstall shortcut skipped")
+    end
+    Lua_RegAdd("HKCU", R, "StartMenuShortcutChk", "REG_DWORD", 1, true)
   else
-    Lua_RegAdd("HKCU", PRODUCT_KEY, "StartMenuShortcutChk", "REG_DWORD", 0, true)
+    Lua_RegAdd("HKCU", R, "StartMenuShortcutChk", "REG_DWORD", 0, true)
   end
 
   local run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run"
@@ -535,10 +628,8 @@ function ZINSE_OnInstall()
 
   if global_create_log_folder == true then Lua_CreateDirectory(dir .. "\\log") end
 
-  if staging_folder ~= Lua_ExpandEnv("%TMP%") then
-    Lua_DelFileRecursive(staging_folder)
-    Lua_DeleteFileAfterReboot(staging_folder)
-  end
+  RemoveStagingFolder()
+  unlock()
 end
 
 function ZINSE_BeforeComplete()

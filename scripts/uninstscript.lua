@@ -7,11 +7,18 @@ local stat_lib_path = nil
 local staging_folder = Lua_ExpandEnv("%TMP%")
 local version_numbers = {}
 
--- Product files named by the script.
-local MAIN_APP = "Zelvo.exe"
-local SECOND_APP = "ZelvoSync.exe"
-local OLD_SERVICE = "ZelvoSvc"
-local AUTOSTART_VALUE = "Zelvo"
+-- The product's names all come from its configuration; a piece the product
+-- does not have is an unset (or empty) value.
+local function Configured(value)
+  if type(value) == "string" and value ~= "" then return value end
+  return nil
+end
+local MAIN_APP = tostring(global_main_app_name)
+local SECOND_APP = Configured(global_second_app_name)
+local SERVICE_APP = Configured(global_service_app_name)
+local OLD_SERVICE = tostring(global_product_name_inner) .. "Svc"
+local AUTOSTART_VALUE = tostring(global_product_name_inner)
+local FIREWALL_RULE = tostring(global_product_name_inner)
 
 fsredir = {}
 fsredir.IsNeed = (Lua_GetOSVersion() or 0) > 5 and Lua_IsWow64() == true
@@ -70,6 +77,10 @@ local function SystemProgram(name)
 end
 
 function UninstallService()
+  if not SERVICE_APP then
+    Lua_Logout("no service program configured, service removal skipped")
+    return
+  end
   local cmd = SystemProgram("cmd.exe")
   local sc = '"' .. SystemProgram("sc.exe") .. '"'
   for _, verb in ipairs({ "stop", "delete" }) do
@@ -82,6 +93,40 @@ function paht_remove_filename(path)
   local folder = string.match(path, "^(%a:\\.+)\\[^\\]*$")
   if folder then return folder end
   return string.sub(path, 1, 3)
+end
+
+-- The installer's form of a folder path, so that a folder recorded by an older
+-- installer ("D:/Apps/Zelvo/", "D:\Apps\.\Zelvo") is the folder it installed:
+-- backslash separators, "." and ".." resolved, no trailing separator except after
+-- a drive root. Paths without a drive letter only get their separators.
+function NormalizePath(path)
+  if type(path) ~= "string" then return path end
+  local p = string.gsub(path, "/", "\\")
+  local drive, rest = string.match(p, "^(%a:)(.*)$")
+  if not drive or (rest ~= "" and string.sub(rest, 1, 1) ~= "\\") then return p end
+  local parts = {}
+  for part in string.gmatch(rest, "[^\\]+") do
+    if part == ".." then
+      if #parts > 0 then table.remove(parts) end
+    elseif part ~= "." then
+      parts[#parts + 1] = part
+    end
+  end
+  return drive .. "\\" .. table.concat(parts, "\\")
+end
+
+-- The firewall rules of the second program, removed as the installer adds
+-- them: netsh by its full path, the rule's name and program quoted.
+local function RemoveFirewallRules(dir)
+  if not SECOND_APP then
+    Lua_Logout("no second program configured, firewall rules skipped")
+    return
+  end
+  local netsh = "%windir%\\system32\\netsh.exe"
+  local params = 'advfirewall firewall delete rule name="' .. FIREWALL_RULE .. '" program="' ..
+      dir .. "\\" .. SECOND_APP .. '"'
+  Lua_Exec(netsh, "", params, true)
+  Lua_Logout(params)
 end
 
 function CreateSubtatModule()
@@ -210,6 +255,7 @@ function ZINSE_BeforeInit()
   if global_install_path == nil or CheckPathExist(global_install_path) ~= 1 then
     global_install_path = Lua_RegQuery("HKLM", global_uninst_sub_key, "InstallLocation")
   end
+  global_install_path = NormalizePath(global_install_path)
   main_app_fullpath = tostring(global_install_path) .. "\\" .. tostring(global_main_app_name_inner)
   uninstall_work_dir = paht_remove_filename(Lua_GetModuleFileName())
   if global_install_path ~= nil and CheckPathExist(global_install_path .. "\\qmstat.dll") == 1 then
@@ -223,6 +269,28 @@ function ZINSE_BeforeInit()
   end
 end
 
+-- Files that cannot be deleted are moved to a staging folder on the install
+-- folder's drive. One beside the install folder is made only when a file needs
+-- it (a folder of that name that was there before is not ours to remove).
+local staging_made = false
+local function StagingFolder()
+  if staging_made or staging_folder == Lua_ExpandEnv("%TMP%") or Lua_PathFileExists(staging_folder) then
+    return staging_folder
+  end
+  staging_made = Lua_CreateDirectory(staging_folder) == true
+  return staging_folder
+end
+-- GetTempFileName makes an empty file of the name, which would otherwise stay.
+local function StagingName()
+  local tmp = Lua_GetTempFileName(StagingFolder(), "JsZip")
+  if not tmp then return nil end
+  Lua_DeleteFile(tmp)
+  local unique = Lua_PathYetAnotherMakeUniqueName(tmp)
+  if unique == nil or unique == "" then return nil end
+  return unique
+end
+local function SameFile(a, b) return string.lower(tostring(a)) == string.lower(tostring(b)) end
+
 function doUninstall()
   local dir = global_install_path
   install_folder_ours = IsOurInstallFolder(dir)
@@ -233,24 +301,24 @@ function doUninstall()
   Sleep(1000)
   Lua_KillAllTaskByName(global_main_app_name_inner)
   Lua_KillAllTaskByName(MAIN_APP)
-  Lua_KillAllTaskByName(SECOND_APP)
+  if SECOND_APP then Lua_KillAllTaskByName(SECOND_APP) end
   Sleep(1000)
-  Lua_KillAllTaskByName(SECOND_APP)
+  if SECOND_APP then Lua_KillAllTaskByName(SECOND_APP) end
 
   if install_folder_ours and string.lower(string.sub(staging_folder, 1, 1)) ~= string.lower(string.sub(dir, 1, 1)) then
     staging_folder = paht_remove_filename(dir) .. "\\del_reboot"
-    Lua_CreateDirectory(staging_folder)
   end
 
   local exts
   if Lua_IsWow64() then
-    exts = { "\\IShellExtZelvo64.dll", "\\shell\\ZelvoShell.dll" }
+    exts = { Configured(global_shellext_dll_x64), Configured(global_shellext_menu_dll_x64) }
   else
-    exts = { "\\IShellExtZelvo.dll" }
+    exts = { Configured(global_shellext_dll) }
   end
-  for _, e in ipairs(exts) do
-    local path = tostring(dir) .. e
-    if install_folder_ours and Lua_PathFileExists(path) then
+  if not exts[1] and not exts[2] then Lua_Logout("no shell extension configured, unregistration skipped") end
+  for i = 1, 2 do
+    local path = exts[i] and tostring(dir) .. "\\" .. exts[i]
+    if path and install_folder_ours and Lua_PathFileExists(path) then
       Lua_RegistDll(path, "/u /s", false)
       if Lua_DeleteFileEx(path) ~= true then
         Lua_Logout(path .. "  Delete Failed!!!")
@@ -259,6 +327,7 @@ function doUninstall()
       end
     end
   end
+  if install_folder_ours then RemoveFirewallRules(dir) end
 
   fsredir:Disable()
   Lua_RegVarByCSIDL("DESKTOP", 16)
@@ -288,31 +357,47 @@ function doUninstall()
   Lua_DeleteFile(start_menu_app_dir)
   fsredir:Revert()
 
+  -- The files go first: a file that can be neither deleted nor moved aside
+  -- keeps the registry entry, so the uninstall can be run again. The
+  -- uninstaller's own waiting program is the host's to schedule.
+  local files_left = false
+  if install_folder_ours then
+    local own = dir .. "\\Uninstall.exe"
+    Lua_DelFileRecursiveEx(dir, function(path, code)
+      Lua_Logout(tostring(path) .. string.format("  delete file failed:%d", code))
+      local tmp = StagingName()
+      Lua_Logout(tostring(tmp))
+      if tmp and Lua_MoveFile(path, tmp) == true then
+        Lua_DeleteFileAfterReboot(tmp)
+      elseif not SameFile(path, own) then
+        files_left = true
+      end
+    end)
+  elseif dir ~= nil and CheckPathExist(dir) == 1 then
+    files_left = true
+  end
+
   reg_del_list = {
     { "HKLM", global_reg_sub_key },
     { "HKCU", global_reg_sub_key },
     { "HKLM", global_uninst_sub_key },
     { "HKCU", global_reg_run_key },
   }
-  for _, k in ipairs(reg_del_list) do
-    Lua_RegDel(k[1], k[2])
-    Lua_Logout(k[1] .. "\\" .. tostring(k[2]))
-  end
-  -- The installer's autostart value, named by the inner name in the Run key.
-  Lua_RegDel("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run", AUTOSTART_VALUE)
-
-  if install_folder_ours then
-    Lua_DelFileRecursiveEx(dir, function(path, code)
-      Lua_Logout(tostring(path) .. string.format("  delete file failed:%d", code))
-      local tmp = Lua_PathYetAnotherMakeUniqueName(tostring(Lua_GetTempFileName(staging_folder, "JsZip")))
-      Lua_Logout(tostring(tmp))
-      if Lua_MoveFile(path, tmp) == true then Lua_DeleteFileAfterReboot(tmp) end
-    end)
+  if files_left then
+    Lua_Logout("files of the product left in " .. tostring(dir) .. ", registry entries kept")
+  else
+    for _, k in ipairs(reg_del_list) do
+      Lua_RegDel(k[1], k[2])
+      Lua_Logout(k[1] .. "\\" .. tostring(k[2]))
+    end
+    -- The installer's autostart value, named by the inner name in the Run key.
+    Lua_RegDel("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run", AUTOSTART_VALUE)
   end
 
-  if staging_folder ~= Lua_ExpandEnv("%TMP%") then
+  -- Removed at once when nothing was moved into it, else at the next reboot.
+  if staging_made then
     Lua_DelFileRecursive(staging_folder)
-    Lua_DeleteFileAfterReboot(staging_folder)
+    if Lua_PathFileExists(staging_folder) then Lua_DeleteFileAfterReboot(staging_folder) end
   end
   if ClearUserData == true then
     Lua_DelFileRecursive("%LOCALAPPDATA%\\" .. tostring(global_product_name_inner))
