@@ -8,6 +8,7 @@ OUTDIR/basic.7z       a/b/c.txt, folder a/d, read-only ro.txt, plain.txt, fixed 
 OUTDIR/lock.7z        locked.txt and after.txt
 OUTDIR/m_<name>.7z    prog.exe (a real PE) and data.bin with one method or filter each
 OUTDIR/big.7z         big.bin of 9 MiB + 120 bytes
+OUTDIR/full.7z        a_first.txt, b_big.bin (8 MiB, more than a small drive holds), c_after.txt
 OUTDIR/damaged.7z     stored 1.txt 2.txt 3.txt, one byte of 2.txt flipped
 OUTDIR/evil_<n>.7z    first.txt and an entry whose name leaves the destination
 OUTDIR/evil.txt       one line per evil archive: its number and the entry name
@@ -127,6 +128,12 @@ def main(out, pe):
     g = os.path.join(stage, "big")
     write(os.path.join(g, "big.bin"), bytes(range(256)) * (9 * 4096) + b"tail" * 30)
     sevenzip(g, os.path.join(out, "big.7z"), [], ["big.bin"])
+
+    fu = os.path.join(stage, "full")
+    write(os.path.join(fu, "a_first.txt"), b"first\r\n")
+    write(os.path.join(fu, "b_big.bin"), bytes(range(256)) * (8 * 4096))
+    write(os.path.join(fu, "c_after.txt"), b"after\r\n")
+    sevenzip(fu, os.path.join(out, "full.7z"), [], ["a_first.txt", "b_big.bin", "c_after.txt"])
 
     d = os.path.join(stage, "damaged")
     for i in (1, 2, 3):

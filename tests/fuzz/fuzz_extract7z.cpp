@@ -59,22 +59,45 @@ class Writer : public zin::sevenz::IFileWriter {
     path_ = path;
     return true;
   }
-  bool Write(const uint8_t* data, size_t size) override {
+  bool Write(const uint8_t* data, size_t size, uint32_t* error) override {
     FUZZ_CHECK(open_);
     FUZZ_CHECK(size > 0 && size <= zin::sevenz::kWritePiece && data != nullptr);
     volatile uint8_t sum = 0;
     sum ^= data[0];
     sum ^= data[size - 1];  // the piece is readable end to end
-    return !((flags_ & 16) && ++writes_ % 4 == 0);
+    if ((flags_ & 16) && ++writes_ % 4 == 0) {
+      *error = 112;
+      return false;
+    }
+    return true;
   }
   void SetModifiedTime(uint64_t) override { FUZZ_CHECK(open_); }
   void SetAttributes(const std::u16string& path, uint32_t) override {
     FUZZ_CHECK(open_ && path == path_);
   }
-  bool Close() override {
+  bool Close(uint32_t* error) override {
     FUZZ_CHECK(open_);
     open_ = false;
-    return !((flags_ & 32) && ++closes_ % 5 == 0);
+    closed_ = path_;
+    if ((flags_ & 32) && ++closes_ % 5 == 0) {
+      *error = 5;
+      return false;
+    }
+    return true;
+  }
+  bool IsReparsePoint(const std::u16string& path) override {
+    FUZZ_CHECK(!open_);
+    CheckInside(path, false);
+    return (flags_ & 64) && ++links_ % 7 == 0;
+  }
+  void RemovePartial(const std::u16string& path) override {
+    FUZZ_CHECK(!open_ && path == closed_);  // only the file just closed
+    ++removed_;
+  }
+  void OnFailed(const std::u16string& path, zin::sevenz::FailedStep, uint32_t) override {
+    FUZZ_CHECK(!open_);
+    CheckInside(path, false);
+    ++failed_;
   }
   zin::sevenz::CreateErrorAction OnCreateError(const std::u16string& path, uint32_t error) override {
     FUZZ_CHECK(!open_ && error != 0);
@@ -90,13 +113,14 @@ class Writer : public zin::sevenz::IFileWriter {
     refused_ = true;
   }
   bool open() const { return open_; }
+  int failed() const { return failed_; }
   bool refused() const { return refused_; }
 
  private:
   uint8_t flags_;
   bool open_ = false, refused_ = false;
-  std::u16string path_;
-  int creates_ = 0, writes_ = 0, closes_ = 0, done_ = 0;
+  std::u16string path_, closed_;
+  int creates_ = 0, writes_ = 0, closes_ = 0, done_ = 0, links_ = 0, removed_ = 0, failed_ = 0;
 };
 
 }  // namespace
@@ -108,6 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int rc = zin::sevenz::ExtractArchive(archive.data(), archive.size(), kDest, w);
   FUZZ_CHECK(!w.open());
   if (w.refused()) FUZZ_CHECK(rc == zin::sevenz::kRefusedEntry);
+  // Every failed file is reported once, and only a failure ends with that code.
+  FUZZ_CHECK(w.failed() <= 1);
+  FUZZ_CHECK((w.failed() == 1) == (rc == zin::sevenz::kWriteFailed));
   FUZZ_CHECK(rc >= 0 && rc <= 17);
   return 0;
 }

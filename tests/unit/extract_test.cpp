@@ -45,6 +45,7 @@ class RecordingWriter : public zin::sevenz::IFileWriter {
   int create_failures = 1;  // how many times it fails
   CreateErrorAction action = CreateErrorAction::kFail;
   bool fail_write = false, fail_close = false;
+  std::string link;  // path reported as a reparse point
 
   void CreateFolder(const std::u16string& p) override { log.push_back("mkdir " + N(p)); }
   bool CreateOutput(const std::u16string& p, uint32_t* error) override {
@@ -57,15 +58,22 @@ class RecordingWriter : public zin::sevenz::IFileWriter {
     data.clear();
     return true;
   }
-  bool Write(const uint8_t* d, size_t n) override {
+  bool Write(const uint8_t* d, size_t n, uint32_t* error) override {
     pieces.push_back(n);
     data.append(reinterpret_cast<const char*>(d), n);
+    if (fail_write) *error = 112;
     return !fail_write;
   }
   void SetModifiedTime(uint64_t t) override { log.push_back("mtime " + std::to_string(t)); }
-  bool Close() override {
+  bool Close(uint32_t* error) override {
     log.push_back("close " + std::to_string(data.size()));
+    if (fail_close) *error = 5;
     return !fail_close;
+  }
+  bool IsReparsePoint(const std::u16string& p) override { return N(p) == link; }
+  void RemovePartial(const std::u16string& p) override { log.push_back("remove " + N(p)); }
+  void OnFailed(const std::u16string& p, zin::sevenz::FailedStep step, uint32_t e) override {
+    log.push_back("failed " + N(p) + " " + std::to_string(int(step)) + " " + std::to_string(e));
   }
   void SetAttributes(const std::u16string& p, uint32_t a) override {
     char b[16];
@@ -92,7 +100,7 @@ TEST(ExtractLoop, FoldersFilesTimesAttributesInOrder) {
   const std::string t2001 = std::to_string(kT2001), t2010 = std::to_string(kT2010);
   std::vector<std::string> want = {
       "mkdir D\\a", "mkdir D\\a\\d",
-      "mkdir D\\a", "mkdir D\\a\\b", "create D\\a\\b\\c.txt", "mtime " + t2010,
+      "mkdir D\\a\\b", "create D\\a\\b\\c.txt", "mtime " + t2010,  // D\a made once
       "attrib D\\a\\b\\c.txt 0x20", "close 11", "done D\\a\\b\\c.txt",
       "create D\\plain.txt", "mtime " + t2001, "attrib D\\plain.txt 0x20", "close 7",
       "done D\\plain.txt",
@@ -140,14 +148,48 @@ TEST(ExtractLoop, CreateErrorActions) {
 }
 
 TEST(ExtractLoop, WriteAndCloseFailuresGive11) {
+  // The open file is closed, the partial file removed, the failure reported
+  // with the step (1 write, 2 close) and the platform's code; nothing more.
   RecordingWriter a;
   a.fail_write = true;
   EXPECT_EQ(Extract("basic.7z", a), 11);
-  EXPECT_EQ(a.log.back(), "close 11");  // the open file is closed, nothing more
+  std::vector<std::string> tail_a = {"close 11", "remove D\\a\\b\\c.txt", "failed D\\a\\b\\c.txt 1 112"};
+  ASSERT_GE(a.log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(a.log.end() - 3, a.log.end()), tail_a);
   RecordingWriter b;
   b.fail_close = true;
   EXPECT_EQ(Extract("basic.7z", b), 11);
-  EXPECT_EQ(b.log.back(), "close 11");
+  std::vector<std::string> tail_b = {"close 11", "remove D\\a\\b\\c.txt", "failed D\\a\\b\\c.txt 2 5"};
+  ASSERT_GE(b.log.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(b.log.end() - 3, b.log.end()), tail_b);
+  // A create failure without a retry is reported too (step 0), with nothing to remove.
+  RecordingWriter c;
+  c.fail_create = "D\\plain.txt";
+  EXPECT_EQ(Extract("basic.7z", c), 11);
+  EXPECT_EQ(c.log.back(), "failed D\\plain.txt 0 32");
+  EXPECT_EQ(std::count_if(c.log.begin(), c.log.end(),
+                          [](const std::string& l) { return l.rfind("remove", 0) == 0; }), 0);
+}
+
+TEST(ExtractLoop, ReparsePointBelowDestinationStopsBeforeTouchingIt) {
+  // A linked folder (D\a, D\a\b), a linked folder entry (D\a\d) and a linked
+  // file (D\plain.txt): code 11, the link named, nothing made or written
+  // through it and no create-error question.
+  const char* links[] = {"D\\a", "D\\a\\b", "D\\a\\d", "D\\plain.txt"};
+  for (const char* link : links) {
+    RecordingWriter w;
+    w.link = link;
+    w.action = CreateErrorAction::kSkip;
+    EXPECT_EQ(Extract("basic.7z", w), 11) << link;
+    ASSERT_FALSE(w.log.empty());
+    EXPECT_EQ(w.log.back(), std::string("failed ") + link + " 3 0");
+    for (const std::string& l : w.log) {
+      EXPECT_EQ(l.find(std::string(link) + "\\"), std::string::npos) << l;  // nothing below it
+      EXPECT_NE(l, std::string("mkdir ") + link);
+      EXPECT_NE(l, std::string("create ") + link);
+      EXPECT_NE(l.rfind("error ", 0), 0u) << l;
+    }
+  }
 }
 
 TEST(ExtractLoop, DecoderErrors) {

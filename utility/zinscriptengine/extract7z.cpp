@@ -15,6 +15,8 @@
 #include "hostargs.h"
 #include "hostrecords.h"
 #include "portable7z.h"
+#include "reparsepath.h"
+#include "strconv.h"
 #include "winhandles.h"
 
 namespace {
@@ -25,8 +27,34 @@ constexpr const wchar_t kArgCountRecord[] =
 constexpr const wchar_t kStartRecord[] = L"UnCompress %s to %s .\r\n";
 constexpr const wchar_t kFailedRecord[] = L"Fun:%s, Description: UnCompress failed.!\r\n";
 constexpr const wchar_t kSuccessRecord[] = L"UnCompress successful.\r\n";
+constexpr const wchar_t kLinkRecord[] =
+    L"Fun:%s, Description: %s is a reparse point below the destination, refused!\r\n";
+constexpr const wchar_t kFileFailedRecord[] =
+    L"Fun:%s, Description: %s %s failed: %s (error %d)!\r\n";
+constexpr const wchar_t kPartialLeftRecord[] =
+    L"Fun:%s, Description: incomplete file %s could not be removed (error %d)!\r\n";
 constexpr const wchar_t kRefusedRecord[] =
     L"Fun:%s, Description: entry %s leaves the destination folder, refused!\r\n";
+
+// Why a file could not be created or written, as a user can act on it.
+const wchar_t* Reason(uint32_t error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return L"disk full";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return L"access denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return L"in use by another program";
+    case ERROR_PATH_NOT_FOUND:
+      return L"folder missing";
+    default:
+      return L"system error";
+  }
+}
 
 std::wstring W(const std::u16string& s) {
   return std::wstring(reinterpret_cast<const wchar_t*>(s.data()), s.size());
@@ -67,10 +95,15 @@ class DiskWriter : public zin::sevenz::IFileWriter {
     return false;
   }
 
-  bool Write(const uint8_t* data, size_t size) override {
+  bool Write(const uint8_t* data, size_t size, uint32_t* error) override {
     DWORD written = 0;
-    return ::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
-           written == size;
+    if (::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
+        written == size)
+      return true;
+    // A short write without an error code is a full disk.
+    DWORD e = ::GetLastError();
+    *error = e ? e : ERROR_DISK_FULL;
+    return false;
   }
 
   // The stored time and attributes are applied together through the open
@@ -87,7 +120,7 @@ class DiskWriter : public zin::sevenz::IFileWriter {
     path_ = path;
   }
 
-  bool Close() override {
+  bool Close(uint32_t* error) override {
     bool attributes_done = !pending_attributes_;
     if (pending_time_ || pending_attributes_) {
       FILE_BASIC_INFO info = {};  // zero fields stay unchanged
@@ -104,6 +137,7 @@ class DiskWriter : public zin::sevenz::IFileWriter {
     }
     HANDLE h = file_.release();
     bool closed = ::CloseHandle(h) != 0;
+    if (!closed) *error = ::GetLastError();
     if (!attributes_done) ::SetFileAttributesW(W(path_).c_str(), attributes_);
     pending_time_ = pending_attributes_ = false;
     return closed;
@@ -126,6 +160,41 @@ class DiskWriter : public zin::sevenz::IFileWriter {
 
   void OnRefusedEntry(const std::u16string& name) override {
     zin::DebugRecord(kRefusedRecord, kFun, W(name));
+  }
+
+  // The loop asks once per folder, from the destination down, so the plain
+  // check of one path is enough here.
+  bool IsReparsePoint(const std::u16string& path) override {
+    return zin::IsReparsePoint(W(path));
+  }
+
+  void RemovePartial(const std::u16string& path) override {
+    std::wstring p = W(path);
+    // A read-only attribute may already have been applied at close.
+    ::SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!::DeleteFileW(p.c_str())) {
+      DWORD e = ::GetLastError();
+      zin::DebugRecord(kPartialLeftRecord, kFun, p, static_cast<int>(e));
+      ZIN_LOG("incomplete file {} could not be removed, error {}", zin::WideToAnsi(p), e);
+    }
+  }
+
+  void OnFailed(const std::u16string& path, zin::sevenz::FailedStep step,
+                uint32_t error) override {
+    std::wstring p = W(path);
+    if (step == zin::sevenz::FailedStep::kLink) {
+      zin::DebugRecord(kLinkRecord, kFun, p);
+      ZIN_LOG("{} is a link or junction below the destination, extraction refused",
+              zin::WideToAnsi(p));
+      return;
+    }
+    const wchar_t* what = step == zin::sevenz::FailedStep::kCreate  ? L"creating"
+                          : step == zin::sevenz::FailedStep::kWrite ? L"writing"
+                                                                    : L"closing";
+    const wchar_t* why = Reason(error);
+    zin::DebugRecord(kFileFailedRecord, kFun, what, p, why, static_cast<int>(error));
+    ZIN_LOG("{} {} failed: {} (error {})", zin::WideToAnsi(what), zin::WideToAnsi(p),
+            zin::WideToAnsi(why), error);
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 namespace zin {
@@ -117,6 +118,7 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
   size_t block_size = 0;
   std::u16string full;
   std::vector<UInt16> name16;
+  std::unordered_set<std::u16string> folders;
   const size_t root = dest.size() + 1;
 
   // Out of memory anywhere in the loop (names, the writer's paths) ends it
@@ -143,24 +145,43 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
                              &kHeap, &kHeap);
         if (res != SZ_OK) break;
       }
-      for (size_t j = root; j < full.size(); ++j) {
+      // Folders below the destination: a reparse point among them would send
+      // the entry outside it. Folders made or checked once are not asked again.
+      bool linked = false;
+      for (size_t j = root; j < full.size() && !linked; ++j) {
         if (full[j] != u'/') continue;
-        out.CreateFolder(full.substr(0, j));
+        std::u16string folder = full.substr(0, j);
         full[j] = u'\\';
+        if (folders.count(folder)) continue;
+        if (out.IsReparsePoint(folder)) {
+          out.OnFailed(folder, FailedStep::kLink, 0);
+          linked = true;
+          break;
+        }
+        out.CreateFolder(folder);
+        folders.insert(std::move(folder));
+      }
+      for (size_t j = root; j < full.size(); ++j)
+        if (full[j] == u'/') full[j] = u'\\';
+      if (linked || out.IsReparsePoint(full)) {
+        if (!linked) out.OnFailed(full, FailedStep::kLink, 0);
+        res = kWriteFailed;
+        break;
       }
       if (is_dir) {
-        out.CreateFolder(full);
+        if (!folders.count(full)) {
+          out.CreateFolder(full);
+          folders.insert(full);
+        }
         continue;
       }
       uint32_t error = 0;
       if (!out.CreateOutput(full, &error)) {
-        if (error == 0) {
-          res = kWriteFailed;
-          break;
-        }
-        CreateErrorAction action = out.OnCreateError(full, error);
+        CreateErrorAction action =
+            error == 0 ? CreateErrorAction::kFail : out.OnCreateError(full, error);
         if (action == CreateErrorAction::kSkip) continue;
         if (action != CreateErrorAction::kRetry || !out.CreateOutput(full, &error)) {
+          out.OnFailed(full, FailedStep::kCreate, error);
           res = kWriteFailed;
           break;
         }
@@ -169,11 +190,14 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
       bool written = true;
       for (size_t done = 0; done < size && written;) {
         size_t piece = size - done < kWritePiece ? size - done : kWritePiece;
-        written = out.Write(data + done, piece);
+        written = out.Write(data + done, piece, &error);
         done += piece;
       }
       if (!written) {
-        out.Close();
+        uint32_t ignored = 0;
+        out.Close(&ignored);
+        out.RemovePartial(full);
+        out.OnFailed(full, FailedStep::kWrite, error);
         res = kWriteFailed;
         break;
       }
@@ -183,7 +207,9 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
       }
       if (SzBitWithVals_Check(&db.Attribs, i))
         out.SetAttributes(full, WindowsAttributes(db.Attribs.Vals[i]));
-      if (!out.Close()) {
+      if (!out.Close(&error)) {
+        out.RemovePartial(full);
+        out.OnFailed(full, FailedStep::kClose, error);
         res = kWriteFailed;
         break;
       }

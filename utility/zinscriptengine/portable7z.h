@@ -23,6 +23,9 @@ constexpr size_t kWritePiece = size_t(4) << 20;
 // What to do after an output file could not be created.
 enum class CreateErrorAction { kRetry, kSkip, kFail };
 
+// The step at which an output file failed.
+enum class FailedStep { kCreate, kWrite, kClose, kLink };
+
 // The platform side of the loop. Paths are full paths: the destination, "\"
 // and the entry name with "\" between its components.
 class IFileWriter {
@@ -33,15 +36,25 @@ class IFileWriter {
   // Creates (or truncates) the file for writing; a read-only file is made
   // writable first. False with the platform error code on failure.
   virtual bool CreateOutput(const std::u16string& path, uint32_t* error) = 0;
-  // Writes all of the bytes to the open file (size <= kWritePiece).
-  virtual bool Write(const uint8_t* data, size_t size) = 0;
+  // Writes all of the bytes to the open file (size <= kWritePiece); false
+  // with the platform error code on failure.
+  virtual bool Write(const uint8_t* data, size_t size, uint32_t* error) = 0;
   // Last-write time of the open file (a FILETIME as one 64-bit number).
   virtual void SetModifiedTime(uint64_t filetime) = 0;
   // Attributes of the open file at path; they take effect by the time Close
   // returns (applying them may wait until then).
   virtual void SetAttributes(const std::u16string& path, uint32_t attributes) = 0;
-  // Closes the open file; false when closing failed.
-  virtual bool Close() = 0;
+  // Closes the open file; false with the platform error code when closing failed.
+  virtual bool Close(uint32_t* error) = 0;
+  // True when path names an existing reparse point (a link or junction):
+  // nothing is created, written or deleted through one below the destination.
+  virtual bool IsReparsePoint(const std::u16string& path) = 0;
+  // Removes the file at path that a failed write or close left incomplete
+  // (the file is closed by then).
+  virtual void RemovePartial(const std::u16string& path) = 0;
+  // The entry at path failed at step with the platform error code (0 when
+  // there is none); the loop then stops with kWriteFailed.
+  virtual void OnFailed(const std::u16string& path, FailedStep step, uint32_t error) = 0;
   virtual CreateErrorAction OnCreateError(const std::u16string& path, uint32_t error) = 0;
   virtual void OnFileDone(const std::u16string& path) = 0;
   // An entry refused by IsSafeEntryName (its name as stored).
