@@ -11,3 +11,6 @@ endforeach()
 zin_add_e2e_test(files_held ${FILES_DIR}/held.sh LABELS files TIMEOUT 180)
 zin_add_e2e_test(files_links ${FILES_DIR}/links.sh LABELS files RESOURCE_LOCK drive_letters TIMEOUT 120)
 zin_add_e2e_test(files_records ${FILES_DIR}/records.sh LABELS files TIMEOUT 120)
+# Registers the test server under its fixed key.
+configure_file(${FILES_DIR}/files_instlinks.lua ${ZIN_TEST_BIN}/lua/files_instlinks.lua COPYONLY)
+zin_add_e2e_test(files_install_links ${FILES_DIR}/install_links.sh LABELS files RESOURCE_LOCK testcom TIMEOUT 120)

@@ -76,6 +76,19 @@ TEST(RegSvrCommandLine, QuotesProgramAndDll) {
               u"\"S\\regsvr32.exe\"  \"C:\\a b\\x.dll\"");
 }
 
+TEST(RegSvrCommandLine, UnregisterSwitch) {
+  struct Case {
+    const char16_t* options;
+    bool unregisters;
+  } cases[] = {
+      {u"/u /s", true}, {u"/s /u", true}, {u"-u", true}, {u"/U", true}, {u"\t/u\t", true},
+      {u"/s", false}, {u"", false}, {u"/us", false}, {u"/i:u /s", false}, {u"u", false},
+      {u"/s/u", false},  // regsvr32 reads one switch per word
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(zin::RegistrationUnregisters(c.options), c.unregisters) << c.unregisters;
+}
+
 TEST(ResourceBytes, OnlyExact7zTypeExchanges) {
   EXPECT_TRUE(zin::ExchangesFirstTwoBytes(u"_7Z", 2));
   EXPECT_TRUE(zin::ExchangesFirstTwoBytes(u"_7Z", 1000));

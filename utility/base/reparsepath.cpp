@@ -41,7 +41,8 @@ bool IsReparsePoint(const std::wstring& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool PathCrossesReparsePoint(const std::wstring& base, const std::wstring& path) {
+bool PathCrossesReparsePoint(const std::wstring& base, const std::wstring& path,
+                             bool including_path) {
   if (base.empty() || path.empty()) return false;
   const std::wstring full_base = FullLongPath(base);
   const std::wstring full = FullLongPath(path);
@@ -64,7 +65,7 @@ bool PathCrossesReparsePoint(const std::wstring& base, const std::wstring& path)
     }
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) return true;
   }
-  return false;
+  return including_path && IsReparsePoint(full);
 }
 
 }  // namespace zin

@@ -9,10 +9,11 @@ namespace zin {
 bool IsReparsePoint(const std::wstring& path);
 
 // True when one of the folders strictly below base and above the path's last
-// component is a reparse point, or cannot be examined. A path that is not
-// below base, or an empty base, gives false: base is the folder whose
-// contents are to stay inside it (the install folder), and the path's own
-// last component is the caller's to judge.
-bool PathCrossesReparsePoint(const std::wstring& base, const std::wstring& path);
+// component is a reparse point, or cannot be examined; with including_path,
+// also when the path itself is one. A path that is not strictly below base,
+// or an empty base, gives false: base is the folder whose contents are to
+// stay inside it (the install folder).
+bool PathCrossesReparsePoint(const std::wstring& base, const std::wstring& path,
+                             bool including_path = false);
 
 }  // namespace zin

@@ -12,6 +12,7 @@
 #include "hostargs.h"
 #include "hostrecords.h"
 #include "portable/deleteguard.h"
+#include "reparsepath.h"
 #include "strconv.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -20,6 +21,7 @@ namespace {
 
 using zin::DebugRecord;
 using zin::host::PathArg;
+using zin::host::RefusedThroughLink;
 using zin::host::PushText;
 using zin::host::TextArg;
 
@@ -103,12 +105,27 @@ const std::vector<std::u16string>& ProtectedFolders() {
   return folders;
 }
 
+std::wstring InstallFolderGlobal() {
+  return zin::host::InstallFolder(ZINScriptEngine::Instance().State());
+}
+
 // ---- the directory walk -----------------------------------------------------
 
 struct Walk {
   const wchar_t* name;  // the record name of the deleter
   const ZINScriptEngine::DeleteErrorFn* on_error;
   const std::vector<std::u16string>& protected_folders;
+
+  // The path given: the walk never follows the links it meets, but a link
+  // among the folders above the path would take all of it elsewhere.
+  void RunTop(const std::wstring& path, const std::wstring& install_folder) const {
+    if (zin::PathCrossesReparsePoint(install_folder, path)) {
+      DebugRecord(L"%s %s", name, path);
+      DebugRecord(zin::rec::kThroughLink, name, path);
+      return;
+    }
+    Run(path);
+  }
 
   void Report(const std::wstring& path, DWORD code) const {
     if (on_error && *on_error) (*on_error)(path, code);
@@ -204,7 +221,10 @@ struct Walk {
 };
 
 // True (after a record) when a shell delete would remove a protected folder.
-bool ShellDeleteRefused(const char* fn, const std::wstring& path) {
+bool ShellDeleteRefused(lua_State* L, const char* fn, const std::wstring& path) {
+  // The shell's delete walks into a folder link as into a folder, so the
+  // path itself counts too.
+  if (RefusedThroughLink(L, zin::Utf8ToWide(fn).c_str(), path, true)) return true;
   if (!IsDirectory(path)) return false;
   std::wstring c = ComparableForm(path);
   if (!zin::IsProtectedFolder(U16(c), ProtectedFolders())) return false;
@@ -261,6 +281,11 @@ int CopyOrMove(lua_State* L, bool move) {
     lua_pushboolean(L, 0);
     return 1;
   }
+  // A move takes the source away: not from behind a link in the install folder.
+  if (move && RefusedThroughLink(L, fn, src)) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
   std::wstring dst = PathArg(L, 2);
   int r = ShellFileOp(move ? FO_MOVE : FO_COPY, move ? kMoveFlags : kCopyFlags, src, &dst);
   if (r == 0) {
@@ -284,6 +309,10 @@ int Lua_RenameFile(lua_State* L) {
     lua_pushboolean(L, 0);
     return 1;
   }
+  if (RefusedThroughLink(L, L"Lua_RenameFile", from)) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
   std::wstring to = PathArg(L, 2);
   if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DebugRecord(L"MoveFile %s to %s !", from, to);
@@ -303,7 +332,7 @@ int Lua_DeleteFile(lua_State* L) {
       lua_pushboolean(L, 1);
       return 1;
     }
-    if (ShellDeleteRefused("Lua_DeleteFile", path)) {
+    if (ShellDeleteRefused(L, "Lua_DeleteFile", path)) {
       lua_pushboolean(L, retried);
       return 1;
     }
@@ -333,7 +362,7 @@ int Lua_DeleteFileEx(lua_State* L) {
     lua_pushboolean(L, 1);
     return 1;
   }
-  if (ShellDeleteRefused("Lua_DeleteFileEx", path)) {
+  if (ShellDeleteRefused(L, "Lua_DeleteFileEx", path)) {
     lua_pushboolean(L, 0);
     return 1;
   }
@@ -353,7 +382,7 @@ int Lua_DelFileRecursive(lua_State* L) {
     ZINScriptEngine::DeleteDirectories(path);
   } else {
     DebugRecord(L"Path is file!");
-    ::DeleteFileW(path.c_str());
+    if (!RefusedThroughLink(L, L"Lua_DelFileRecursive", path)) ::DeleteFileW(path.c_str());
   }
   return 0;
 }
@@ -374,6 +403,7 @@ int Lua_DelFileRecursiveEx(lua_State* L) {
     ZINScriptEngine::DeleteDirectoriesEx(path, on_error);
   } else {
     DebugRecord(L"Path is file!");
+    if (RefusedThroughLink(L, L"Lua_DelFileRecursiveEx", path)) return 0;
     if (!::DeleteFileW(path.c_str())) {
       DWORD code = ::GetLastError();
       if (callback.valid()) callback.Call(path, code);
@@ -387,6 +417,10 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
   std::wstring path = PathArg(L, 1);
   if (!Exists(path)) {
     lua_pushboolean(L, 1);
+    return 1;
+  }
+  if (RefusedThroughLink(L, L"Lua_DeleteFileAfterReboot", path)) {
+    lua_pushboolean(L, 0);
     return 1;
   }
   lua_pushboolean(L, ::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
@@ -470,12 +504,12 @@ int Lua_GetModuleFileName(lua_State* L) {
 
 void ZINScriptEngine::DeleteDirectories(const std::wstring& path) {
   Walk walk{L"ZINScriptEngine::DeleteDirectories", nullptr, ProtectedFolders()};
-  walk.Run(path);
+  walk.RunTop(path, InstallFolderGlobal());
 }
 
 void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path, const DeleteErrorFn& on_error) {
   Walk walk{L"ZINScriptEngine::DeleteDirectoriesEx", &on_error, ProtectedFolders()};
-  walk.Run(path);
+  walk.RunTop(path, InstallFolderGlobal());
 }
 
 const std::vector<std::u16string>& ZINScriptEngine::WellKnownFolders() { return ProtectedFolders(); }

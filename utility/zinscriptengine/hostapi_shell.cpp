@@ -163,6 +163,12 @@ int Lua_RegSvr32(lua_State* L) {
     lua_pushboolean(L, 0);
     return 1;
   }
+  // Unregistering runs the server's code; one reached through a link in the
+  // install folder is not the product's.
+  if (!FlagArg(L, 2) && zin::host::RefusedThroughLink(L, L"Lua_RegSvr32", path, true)) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
   // Dependencies of the server come from its own folder and the system
   // folder, never from the installer's folder or the current directory.
   wchar_t full[MAX_PATH];
@@ -193,6 +199,11 @@ int Lua_RegistDll(lua_State* L) {
     return 1;
   }
   std::wstring options = TextArg(L, 2);
+  if (zin::RegistrationUnregisters(U16(options)) &&
+      zin::host::RefusedThroughLink(L, L"Lua_RegistDll", path, true)) {
+    lua_pushboolean(L, 0);
+    return 1;
+  }
   // regsvr32 by its full path in the system folder; a 32-bit process under
   // file-system redirection gets the folder the redirection maps.
   wchar_t sys[MAX_PATH];

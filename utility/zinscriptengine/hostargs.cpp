@@ -1,5 +1,8 @@
 #include "hostargs.h"
 
+#include "cvybaselog.h"
+#include "hostrecords.h"
+#include "reparsepath.h"
 #include "strconv.h"
 #include "zinscriptengine.h"
 
@@ -44,6 +47,23 @@ void PushText(lua_State* L, const std::wstring& s) {
 }
 
 void PushText(lua_State* L, const wchar_t* s) { PushText(L, std::wstring(s ? s : L"")); }
+
+std::wstring InstallFolder(lua_State* L) {
+  lua_getglobal(L, "global_install_path");
+  std::wstring folder = lua_type(L, -1) == LUA_TSTRING ? ExpandPath(Utf8ToWide(lua_tostring(L, -1)))
+                                                       : std::wstring();
+  lua_pop(L, 1);
+  return folder;
+}
+
+bool RefusedThroughLink(lua_State* L, const wchar_t* fn, const std::wstring& path,
+                        bool including_path) {
+  if (path.empty()) return false;
+  std::wstring base = InstallFolder(L);
+  if (!zin::PathCrossesReparsePoint(base, path, including_path)) return false;
+  zin::DebugRecord(zin::rec::kThroughLink, fn, path);
+  return true;
+}
 
 std::wstring DoubleTerminated(const std::wstring& path) {
   std::wstring s = path;

@@ -34,6 +34,16 @@ bool IsNumberArg(lua_State* L, int idx);
 void PushText(lua_State* L, const std::wstring& s);
 void PushText(lua_State* L, const wchar_t* s);
 
+// The install folder the scripts set (global_install_path), expanded; empty
+// when none is set.
+std::wstring InstallFolder(lua_State* L);
+// True, after a record naming fn and the path, when the path lies below the
+// install folder through a link (a reparse point among the folders between,
+// or with including_path the path itself): deleting or unregistering there
+// would act on whatever the link points to.
+bool RefusedThroughLink(lua_State* L, const wchar_t* fn, const std::wstring& path,
+                        bool including_path = false);
+
 // A copy of the path with a second terminating zero, for SHFileOperationW.
 std::wstring DoubleTerminated(const std::wstring& path);
 

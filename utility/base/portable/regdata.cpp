@@ -79,6 +79,20 @@ std::u16string RegistrationCommandLine(const std::u16string& regsvr32_path,
   return cmd;
 }
 
+bool RegistrationUnregisters(const std::u16string& options) {
+  size_t i = 0;
+  const size_t n = options.size();
+  while (i < n) {
+    while (i < n && (options[i] == u' ' || options[i] == u'\t')) ++i;
+    size_t start = i;
+    while (i < n && options[i] != u' ' && options[i] != u'\t') ++i;
+    if (i - start == 2 && (options[start] == u'/' || options[start] == u'-') &&
+        (options[start + 1] == u'u' || options[start + 1] == u'U'))
+      return true;
+  }
+  return false;
+}
+
 bool ExchangesFirstTwoBytes(const std::u16string& type, size_t size) {
   return size >= 2 && type == u"_7Z";
 }

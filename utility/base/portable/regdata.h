@@ -30,6 +30,10 @@ std::u16string RegistrationCommandLine(const std::u16string& regsvr32_path,
                                        const std::u16string& options,
                                        const std::u16string& dll);
 
+// Whether regsvr32 options ask for unregistration: a switch /u or -u (either
+// case) among the options separated by white space.
+bool RegistrationUnregisters(const std::u16string& options);
+
 // Whether a resource of this type is written with bytes 0 and 1 exchanged:
 // the type text "_7Z" (exact case) and at least two bytes.
 bool ExchangesFirstTwoBytes(const std::u16string& type, size_t size);
