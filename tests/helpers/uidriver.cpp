@@ -11,7 +11,12 @@
 //   uidriver.exe close CLASS [TITLE]                posts WM_CLOSE to it
 //   uidriver.exe text CLASS [TITLE] [--out FILE]    writes the window text
 //   uidriver.exe mutex NAME                          exit 0 when a mutex of that name exists
+// --from SUBSTR (box, wait, gone, close, text): only windows of a process whose
+//   command line, or an ancestor's, holds SUBSTR; a test passes a unique part
+//   of the command line it started, so windows of other tests never count.
 #include <windows.h>
+#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <string>
@@ -20,7 +25,7 @@
 namespace {
 
 struct Options {
-  std::wstring verb, a, b, press, out, text;
+  std::wstring verb, a, b, press, out, text, from;
   std::vector<std::wstring> sets, checks;
   double timeout = 20;
 };
@@ -76,9 +81,63 @@ int ButtonId(const std::wstring& b) {
   return _wtoi(b.c_str());
 }
 
+// The command line of a process, read from its parameter block; empty when
+// it cannot be read (gone, no access, or a 64-bit process seen from here).
+std::wstring CommandLineOf(DWORD pid) {
+  using QueryFn = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+  static auto query = reinterpret_cast<QueryFn>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess"));
+  HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!p) return L"";
+  std::wstring line;
+  BOOL self64 = FALSE, target64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &self64);
+  IsWow64Process(p, &target64);
+  PROCESS_BASIC_INFORMATION pbi = {};
+  PEB peb = {};
+  RTL_USER_PROCESS_PARAMETERS params = {};
+  if (query && self64 == target64 &&
+      query(p, ProcessBasicInformation, &pbi, sizeof pbi, nullptr) == 0 && pbi.PebBaseAddress &&
+      ReadProcessMemory(p, pbi.PebBaseAddress, &peb, sizeof peb, nullptr) &&
+      ReadProcessMemory(p, peb.ProcessParameters, &params, sizeof params, nullptr) &&
+      params.CommandLine.Length > 0 && params.CommandLine.Length < 65534) {
+    line.assign(params.CommandLine.Length / sizeof(wchar_t), L'\0');
+    if (!ReadProcessMemory(p, params.CommandLine.Buffer, &line[0], params.CommandLine.Length, nullptr))
+      line.clear();
+  }
+  CloseHandle(p);
+  return line;
+}
+
+// True when the window's process, or one of its ancestors, was started with
+// `from` in its command line.
+bool StartedFrom(HWND h, const std::wstring& from) {
+  if (from.empty()) return true;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return false;
+  std::vector<PROCESSENTRY32W> procs;
+  PROCESSENTRY32W e = {sizeof e};
+  for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e)) procs.push_back(e);
+  CloseHandle(snap);
+  // Bounded: a parent id may have been reused by a younger process.
+  for (int depth = 0; pid != 0 && depth < 32; ++depth) {
+    if (CommandLineOf(pid).find(from) != std::wstring::npos) return true;
+    DWORD parent = 0;
+    for (const PROCESSENTRY32W& p : procs)
+      if (p.th32ProcessID == pid) parent = p.th32ParentProcessID;
+    if (parent == pid) break;
+    pid = parent;
+  }
+  return false;
+}
+
 HWND Find(const Options& o) {
   const wchar_t* title = o.b.empty() ? nullptr : o.b.c_str();
-  return FindWindowW(o.a.c_str(), title);
+  for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, o.a.c_str(), title)) != nullptr;)
+    if (StartedFrom(h, o.from)) return h;
+  return nullptr;
 }
 
 template <class Pred>
@@ -102,6 +161,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (s == L"--press" && i + 1 < argc) o.press = argv[++i];
     else if (s == L"--out" && i + 1 < argc) o.out = argv[++i];
     else if (s == L"--text" && i + 1 < argc) o.text = argv[++i];
+    else if (s == L"--from" && i + 1 < argc) o.from = argv[++i];
     else if (s == L"--set" && i + 1 < argc) o.sets.push_back(argv[++i]);
     else if (s == L"--check" && i + 1 < argc) o.checks.push_back(argv[++i]);
     else if (pos == 0) { o.verb = s; ++pos; }
@@ -113,6 +173,7 @@ int wmain(int argc, wchar_t** argv) {
     // The first visible box of that title (and message text, with --text).
     auto find_box = [&] {
       for (HWND h = nullptr; (h = FindWindowExW(nullptr, h, L"#32770", o.a.c_str())) != nullptr;) {
+        if (!StartedFrom(h, o.from)) continue;
         if (o.text.empty()) return h;
         HWND t = GetDlgItem(h, 0xFFFF);
         if (IsWindowVisible(h) && t && WindowText(t).find(o.text) != std::wstring::npos) return h;

@@ -12,7 +12,8 @@ local function run(cmd)
   return code
 end
 local function registered() return Lua_RegQuery("HKCU", key, "Server") end
-local function regsvr32_count() return run(TB .. "proccount.exe regsvr32.exe") end
+-- Only this host's own: install tests may run regsvr32 in the prefix meanwhile.
+local function regsvr32_count() return run(TB .. "proccount.exe regsvr32.exe --under luahost.exe") end
 -- regsvr32 runs on its own: wait for the key (bounded, about 20 s).
 local function wait_registered()
   for _ = 1, 100 do

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs one test script on an X screen and a Wine prefix of its own:
+#   isolated.sh SCRIPT [ARGS...]        (ZIN_BUILD, ZIN_PREFIX_KIND x11|stock)
+# The screen is a fresh Xvfb that picks a free display number itself
+# (-displayfd), so two tests, or two runs on one machine, never share one. The
+# prefix is a copy of the session's prefix of that kind with a wineserver of
+# its own: one wineserver serves one desktop, whose desktop process lives on
+# the display of the first window, so a shared prefix would tie every test's
+# windows, boxes and tray to one test's screen. Both go when the test ends; an
+# X server that died under the test fails it.
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+: "${ZIN_BUILD:?ZIN_BUILD must name the build folder}"
+kind="${ZIN_PREFIX_KIND:?ZIN_PREFIX_KIND must be x11 or stock}"
+err() { echo "FAIL: isolated: $*" >&2; }
+src="$ZIN_BUILD/wine/$kind"
+[[ -f $src/system.reg ]] || { err "prefix $src missing; run tools/test.sh"; exit 1; }
+
+name="$(basename "$1" .sh)"
+(( $# > 1 )) && name+="-$2"
+work="$ZIN_BUILD/wine/tmp/$name-$$"
+xpid=""
+cleanup() {
+  if [[ -d $work ]]; then
+    WINEPREFIX="$work" wineserver -k 2>/dev/null
+    WINEPREFIX="$work" wineserver -w 2>/dev/null
+  fi
+  [[ -n $xpid ]] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+  rm -rf "$work" "$work.display"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+mkdir -p "$ZIN_BUILD/wine/tmp"
+rm -rf "$work"
+cp -a "$src" "$work" || { err "cannot copy $src"; exit 1; }
+# The copy may hold the lock files of the running server of its source.
+rm -f "$work/.update-timestamp.lock"
+
+: > "$work.display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work.display" </dev/null >/dev/null 2>&1 &
+xpid=$!
+n=""
+for _ in $(seq 300); do
+  n="$(tr -dc 0-9 < "$work.display")"
+  [[ -n $n ]] && break
+  kill -0 "$xpid" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -n $n ]] || { err "Xvfb did not start"; exit 1; }
+export ZIN_DISPLAY=":$n" WINEPREFIX="$work"
+xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 || { err "Xvfb $ZIN_DISPLAY does not answer"; exit 1; }
+
+# A wineserver that outlives each program by a while (and ends by itself should
+# this script be killed), so the test's many short Wine starts stay cheap.
+( source "$here/env.sh"; wineserver -p30 && wine cmd /c exit >/dev/null 2>&1 ) ||
+  { err "wineserver for $work did not start"; exit 1; }
+
+bash "$@"
+rc=$?
+if ! kill -0 "$xpid" 2>/dev/null || ! xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1; then
+  err "the X server $ZIN_DISPLAY of this test ended during the test"
+  rc=1
+fi
+exit $rc
