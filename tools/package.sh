@@ -141,6 +141,9 @@ if [[ -n ${o[sign-cert]} || -n ${o[sign-key]} ]]; then
   [[ -f ${o[sign-cert]} ]] || die "--sign-cert: no such file: ${o[sign-cert]}"
   [[ -f ${o[sign-key]} ]] || die "--sign-key: no such file: ${o[sign-key]}"
   [[ -z ${o[sign-pass-file]} || -f ${o[sign-pass-file]} ]] || die "--sign-pass-file: no such file: ${o[sign-pass-file]}"
+  if [[ -z ${o[sign-pass-file]} ]] && grep -q -e '^-----BEGIN ENCRYPTED' -e '^Proc-Type: 4,ENCRYPTED' "${o[sign-key]}"; then
+    die "--sign-key is encrypted: give its password in a file with --sign-pass-file"
+  fi
   passin=(-passin "pass:")
   [[ -n ${o[sign-pass-file]} ]] && passin=(-passin "file:${o[sign-pass-file]}")
   cert_pub="$(openssl x509 -in "${o[sign-cert]}" -noout -pubkey 2>/dev/null)" ||

@@ -40,7 +40,7 @@ local function run(path)
   f:close()
   if src:sub(1, 1) == "\27" then fail("configuration %s is compiled; give its source", path) end
   local env = sandbox()
-  local chunk, err = load(src, "=" .. path, "t", env)
+  local chunk, err = load(src, "=" .. (path:match("[^/\\]+$") or path), "t", env)
   if not chunk then fail("configuration does not run: %s", err) end
   local ok, rerr = pcall(chunk)
   if not ok then fail("configuration does not run: %s", tostring(rerr)) end
