@@ -4,6 +4,8 @@
 #include <shlwapi.h>
 
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <vector>
 
 #define NANOSVG_IMPLEMENTATION
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <nanosvg.h>
 #include <nanosvgrast.h>
+#include <pugixml.hpp>
 
 #include "gdiplussession.h"
 #include "portable/raster.h"
@@ -91,8 +94,58 @@ bool DecodeImage(const void* data, size_t size, Picture* out) {
   return true;
 }
 
+namespace {
+
+struct StringWriter : pugi::xml_writer {
+  std::string text;
+  void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+// nanosvg takes the unitless coordinates of a gradient in bounding-box units
+// (the default) as user-space pixels: x2="1" then spans one pixel and the
+// shape shows the end colour only. Such values are rewritten as the
+// percentages of the box they mean, which nanosvg reads right. Returns the
+// changed document, or nothing when there is nothing to change.
+std::string GradientBoxUnitsAsPercent(const void* data, size_t size) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_utf8)) return std::string();
+  struct Walker : pugi::xml_tree_walker {
+    bool changed = false;
+    bool for_each(pugi::xml_node& n) override {
+      if (n.type() != pugi::node_element) return true;
+      std::wstring name = n.name();
+      if (name != L"linearGradient" && name != L"radialGradient") return true;
+      if (std::wstring(n.attribute(L"gradientUnits").value()) == L"userSpaceOnUse") return true;
+      for (const wchar_t* key : {L"x1", L"y1", L"x2", L"y2", L"cx", L"cy", L"r", L"fx", L"fy"}) {
+        pugi::xml_attribute a = n.attribute(key);
+        if (!a) continue;
+        const wchar_t* v = a.value();
+        wchar_t* end = nullptr;
+        double d = std::wcstod(v, &end);
+        if (end == v) continue;
+        while (*end == L' ') ++end;
+        if (*end) continue;  // has a unit or a percent sign already
+        wchar_t buf[64];
+        std::swprintf(buf, 64, L"%g%%", d * 100.0);
+        a.set_value(buf);
+        changed = true;
+      }
+      return true;
+    }
+  } walker;
+  doc.traverse(walker);
+  if (!walker.changed) return std::string();
+  StringWriter w;
+  doc.save(w, L"", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return w.text;
+}
+
+}  // namespace
+
 bool RenderSvg(const void* data, size_t size, double factor, Picture* out) {
   if (!data || size == 0 || factor <= 0 || factor > 16) return false;
+  std::string fixed = GradientBoxUnitsAsPercent(data, size);
+  if (!fixed.empty()) data = fixed.data(), size = fixed.size();
   // nsvgParse changes its input: parse a terminated copy.
   std::vector<char> text(static_cast<const char*>(data), static_cast<const char*>(data) + size);
   text.push_back('\0');

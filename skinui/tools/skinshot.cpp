@@ -10,16 +10,26 @@
 //   --text NAME=TEXT    SetText
 //   --hot NAME          paint the control in its hot state
 //   --focus NAME        give the control the focus
+//   --blank-texts       SetText("") on every control (a render without any text)
+//   --rects OUT.tsv     after the paint, one line per control of the accessibility
+//                       list, as the window tests read it: name, text, role, state
+//                       (hex), value, x,y,w,h
+//   --image NAME        instead of a page: OUT.png is the picture the toolkit makes
+//                       of an image name at the scale (an SVG rendered at its
+//                       factor); PAGE is ignored
 //   --bench             print build, paint and hover-repaint times
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "gdip.h"
+#include "portable/imagestring.h"
 #include "strconv.h"
 #include "uilib.h"
+#include "uiutil.h"
 #include "winhandles.h"
 
 using namespace skinui;
@@ -69,9 +79,28 @@ int wmain(int argc, wchar_t** argv) {
   if (scale < 50 || scale > 400) Fail("scale out of range");
   std::wstring layout = L"Layout/Layout.xml";
   bool bench = false;
+  const wchar_t* rects = nullptr;
   for (int i = 5; i < argc; ++i) {
     if (wcscmp(argv[i], L"--layout") == 0 && i + 1 < argc) layout = argv[++i];
     if (wcscmp(argv[i], L"--bench") == 0) bench = true;
+    if (wcscmp(argv[i], L"--rects") == 0 && i + 1 < argc) rects = argv[++i];
+    if (wcscmp(argv[i], L"--image") == 0 && i + 1 < argc) {
+      if (!CPaintManagerUI::SetResourceZip(zip.data(), unsigned(zip.size()), L"")) Fail("not a usable ZIP package");
+      CPaintManagerUI pm;
+      pm.InitOffscreen();
+      pm.SetDPI(MulDiv(scale, 96, 100));
+      if (pm.GetScale() != scale) Fail("scale is not a whole DPI");
+      // The name the toolkit's image rule gives at this scale (an SVG: name@scale.svg).
+      ImageChoice c = ChooseImage(ParseImageString(U16(argv[i + 1])), scale, [](const std::u16string& n) {
+        return CPaintManagerUI::ResourceExists(W(n));
+      });
+      const TImageInfo* info = pm.GetImage(W(c.name));
+      if (!info || !info->ok) Fail("image cannot be made");
+      if (!SavePng(info->pic, argv[4])) Fail("cannot write the PNG");
+      std::printf("%dx%d\n", info->pic.width, info->pic.height);
+      CPaintManagerUI::Term();
+      return 0;
+    }
   }
 
   double t0 = Now();
@@ -128,7 +157,10 @@ int wmain(int argc, wchar_t** argv) {
     } else if (opt == L"--focus") {
       pm.SetFocus(find(arg));
       ++i;
-    } else if (opt == L"--layout") {
+    } else if (opt == L"--blank-texts") {
+      std::function<void(CControlUI*)> blank = [](CControlUI* c) { c->SetText(L""); };
+      root->ForEach(blank);
+    } else if (opt == L"--layout" || opt == L"--rects") {
       ++i;
     }
   }
@@ -142,6 +174,17 @@ int wmain(int argc, wchar_t** argv) {
   pic.px.assign(v.px, v.px + size_t(v.width) * v.height);
   if (!SavePng(pic, argv[4])) Fail("cannot write the PNG");
   std::printf("%dx%d\n", v.width, v.height);
+  if (rects) {
+    FILE* out = _wfopen(rects, L"wb");
+    if (!out) Fail("cannot write the control list");
+    for (CControlUI* c : pm.AccessibleControls()) {
+      const RECT& r = c->GetPos();
+      std::fprintf(out, "%s\t%s\t%ld\t%lx\t\t%ld,%ld,%ld,%ld\n", zin::WideToUtf8(c->GetName()).c_str(),
+                   zin::WideToUtf8(c->GetText()).c_str(), long(c->GetAccRole()), long(c->GetAccState()), r.left,
+                   r.top, r.right - r.left, r.bottom - r.top);
+    }
+    std::fclose(out);
+  }
   if (bench) {
     // Repaint of the whole window, then a hover change on the install button.
     double full = 0, hover = 0;
