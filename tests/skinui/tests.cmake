@@ -14,3 +14,13 @@ add_dependencies(skindemo skin_package)
 
 zin_add_e2e_test(skinui_shots ${CMAKE_CURRENT_LIST_DIR}/shots.sh TIMEOUT 240)
 zin_add_e2e_test(skinui_window ${CMAKE_CURRENT_LIST_DIR}/window.sh PREFIX x11 TIMEOUT 120)
+
+# Font fallback, in our prefix and in the stock one (no face replacement).
+target_sources(zin_unit PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fontpick_test.cpp)
+gtest_add_tests(TARGET zin_unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/fontpick_test.cpp TEST_LIST skinui_font_tests)
+set_tests_properties(${skinui_font_tests} PROPERTIES TIMEOUT 60)
+add_test(NAME stock_skinui_fonts COMMAND zin_unit --gtest_filter=SkinFont.*)
+set_tests_properties(stock_skinui_fonts PROPERTIES TIMEOUT 60 ENVIRONMENT "ZIN_PREFIX_KIND=stock")
+
+# SVG pictures of the toolkit against rsvg-convert's of the same files.
+zin_add_e2e_test(skinui_svg ${CMAKE_CURRENT_LIST_DIR}/svg.sh TIMEOUT 240)

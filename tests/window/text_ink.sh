@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Every text of the installer window is drawn on the screen: on the first
+# page, the progress page and the completion page, each text control's
+# rectangle (read through the accessibility tree) holds ink in its text colour
+# that the same page drawn off-screen without texts does not. Needs an X
+# screen (PREFIX x11 or stock). Screenshots: build/window-ink-<kind>-<page>.png.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+source "$ZIN_SOURCE/tests/window/wlib.sh"
+source "$ZIN_SOURCE/tests/stock/inklib.sh"
+[[ -n ${DISPLAY:-} ]] || { fail "no X screen for prefix kind $ZIN_PREFIX_KIND"; finish; }
+S="$(scratch window_text_ink)"
+export ZIN_WX_OUT="$(dos "$S/ev")"
+export ZIN_WX_PATH="$(dos "$S/inst")\\Zelvo"
+export ZIN_WX_HOLD="$(dos "$S/hold")"
+
+# check_page PAGE: screenshots until every text of the page shows ink (bounded).
+check_page() {
+  local page="$1" shot="$ZIN_BUILD/window-ink-$ZIN_PREFIX_KIND-$1.png" checks ox oy
+  mapfile -t checks < <(ink_checks "$page")
+  "${WR[@]}" "$TB/skinshot.exe" 'D:\skin\skin.zip' "$page" "$scale" "$(dos "$S/blank$page.png")" --blank-texts \
+    >/dev/null || { fail "off-screen page $page without texts"; return; }
+  for _ in $(seq 20); do
+    read -r ox oy < <(WT origin CDlgInstall)
+    dump > "$S/controls$page.tsv"
+    /usr/bin/import -window root "$shot" 2>/dev/null &&
+      python3 "$INK" "$shot" "$S/controls$page.tsv" --origin "$ox,$oy" --blank "$S/blank$page.png" \
+        "${checks[@]}" > "$S/ink$page.txt" 2>&1 && return
+    sleep 0.5
+  done
+  fail "texts of page $page not drawn: $(grep -v '^ok' "$S/ink$page.txt" | tr '\n' ' ')"
+}
+
+start_installer "$S/rc"
+size="$(field VertInitView 6 | cut -d, -f3)"
+scale=$(( ${size:-0} * 100 / 600 ))
+(( scale >= 100 )) || fail "page width $size"
+check_page 0
+click BtnInstall
+wait_for 20 visible VertInstallView || fail "progress page not shown"
+check_page 1
+touch "$S/hold"
+wait_for 30 visible VertCompleteView || fail "completion page not shown"
+check_page 2
+WT syscmd CDlgInstall 61536
+wait_gone 20
+finish
