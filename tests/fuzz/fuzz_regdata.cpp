@@ -42,5 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string cmd = zin::RegistrationCommandLine(a, b, c);
   FUZZ_CHECK(cmd == u"\"" + a + u"\" " + b + u" \"" + c + u"\"");
   FUZZ_CHECK(zin::ExchangesFirstTwoBytes(text, size) == (text == u"_7Z" && size >= 2));
+
+  // Well-known keys: the root is always one; separators around and between
+  // names, and ASCII case, never change the answer.
+  static const uint32_t kRoots[] = {0, 0x80000000u, 0x80000001u, 0x80000002u, 0x80000003u, 0x80000005u};
+  const uint32_t r = kRoots[size % 6];
+  const bool p = zin::IsProtectedRegistryKey(r, text);
+  if (zin::IsRegistryRootSubkey(text)) FUZZ_CHECK(p);
+  std::u16string spelled = u"\\";
+  for (char16_t ch : text) {
+    if (ch == u'\\') spelled += u"\\\\";
+    else spelled.push_back(ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch - u'A' + u'a') : ch);
+  }
+  FUZZ_CHECK(zin::IsProtectedRegistryKey(r, spelled + u"\\") == p);
+
+  FUZZ_CHECK(zin::RegistrationUnregisters(text) == zin::RegistrationUnregisters(u" " + text + u" "));
   return 0;
 }

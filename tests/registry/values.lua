@@ -74,6 +74,20 @@ T.case("query by type", function()
   T.eq(Lua_RegQuery("HKCU", k .. "\\nokey", "sz"), nil, "missing key")
 end)
 
+-- Strings of odd byte size (writers that count a terminator's half, or
+-- none): every byte is read, the last as the low half of a unit.
+T.table("strings of odd size", {
+  { type = 1, hex = "410042", want = "AB" },
+  { type = 1, hex = "4100420000", want = "AB" },
+  { type = 2, hex = "25005400250000", want = "%T%" },
+  { type = 1, hex = "41", want = "A" },
+  { type = 1, hex = "2D4E87654100", want = "中文A" },
+  { type = 1, hex = "2D4E876500", want = "中文" },
+}, function(c)
+  T.eq(setraw("Odd", "v", c.type, c.hex), 0, "set " .. c.hex)
+  T.eq(Lua_RegQuery("HKCU", base .. "\\Odd", "v"), c.want, "read " .. c.hex)
+end)
+
 T.case("overwrite flag", function()
   local k = base .. "\\Over"
   T.eq(Lua_RegAdd("HKCU", k, "v", "REG_SZ", "first"), true, "create")
@@ -149,6 +163,48 @@ T.case("an empty subkey never empties the root", function()
   T.eq(Lua_RegDel("HKCU", "\\"), true, "backslash")
   T.eq(Lua_RegDel("HKCU"), true, "missing")
   T.eq(Lua_RegQuery("HKCU", base .. "\\TreeSibling", "v"), "stay", "HKCU intact")
+end)
+
+-- Keys the system and other programs rely on are never deleted as a tree,
+-- however the name is spelled; a marker below each shows the tree stayed.
+local cv = "Software\\Microsoft\\Windows\\CurrentVersion"
+T.table("well-known keys are never deleted", {
+  { key = cv .. "\\Run", name = "Run" },
+  { key = cv .. "\\Run\\", name = "Run, trailing backslash" },
+  { key = cv .. "\\RunOnce", name = "RunOnce" },
+  { key = cv .. "\\Uninstall\\", name = "Uninstall with an empty product name" },
+  { key = cv .. "\\Uninstall\\\\", name = "Uninstall, doubled trailing backslash" },
+  { key = (cv:gsub("Windows", "windows\\")) .. "\\UNINSTALL", name = "doubled inner backslash, other case" },
+  { key = "\\" .. cv .. "\\Uninstall", name = "leading backslash" },
+  { key = "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall", name = "Wow6432Node" },
+  { key = cv, name = "CurrentVersion" },
+  { key = "Software\\Microsoft", name = "Microsoft" },
+  { key = "Software\\Classes\\CLSID", name = "class ids" },
+  { key = "Software\\Classes\\*\\shellex\\ContextMenuHandlers", name = "shell hooks" },
+  { key = "Software\\Classes\\Directory\\Background\\shellex", name = "background hooks" },
+  { key = "Software\\Classes", name = "classes" },
+  { key = "Software", name = "Software" },
+  { key = "Environment", name = "environment" },
+}, function(c)
+  local plain = c.key:gsub("\\+", "\\"):gsub("^\\", ""):gsub("\\$", "")
+  local marker = plain .. "\\ZinTestMarker"
+  T.eq(Lua_RegAdd("HKCU", marker, "v", "REG_SZ", "stay", true), true, "marker")
+  T.eq(Lua_RegDel("HKCU", c.key), true, "result")
+  T.eq(Lua_RegQuery("HKCU", marker, "v"), "stay", "tree kept")
+  Lua_RegDel("HKCU", marker)
+  T.eq(Lua_RegQuery("HKCU", marker, "v"), nil, "the marker itself is an ordinary key")
+end)
+
+T.table("product keys below well-known ones are deleted", {
+  { key = cv .. "\\Uninstall\\ZinTestProduct" },
+  { key = cv .. "\\Uninstall\\ZinTestProduct\\" },
+  { key = "Software\\Classes\\CLSID\\{0ZinTest-0000}" },
+  { key = base .. "\\Sub\\" },
+}, function(c)
+  local k = c.key:gsub("\\+$", "")
+  Lua_RegAdd("HKCU", k .. "\\inner", "v", "REG_SZ", "x", true)
+  T.eq(Lua_RegDel("HKCU", c.key), true, "result")
+  T.eq(Lua_RegQuery("HKCU", k .. "\\inner", "v"), nil, "tree gone")
 end)
 
 T.case("shell folder variables", function()

@@ -68,6 +68,57 @@ TEST(RegistryRoots, RootSubkeyIsNeverATree) {
   EXPECT_FALSE(zin::IsRegistryRootSubkey(u"\\Software\\"));
 }
 
+TEST(RegistryRoots, WellKnownKeysAreNeverATree) {
+  const uint32_t HKCR = 0x80000000u, HKCU = 0x80000001u, HKLM = 0x80000002u, HKU = 0x80000003u,
+                 HKCC = 0x80000005u;
+  const std::u16string cv = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  struct Case {
+    uint32_t root;
+    std::u16string key;
+    bool is_protected;
+  } cases[] = {
+      {HKLM, u"", true}, {HKLM, u"\\", true}, {HKLM, u"SOFTWARE", true}, {HKLM, u"software\\", true},
+      {HKLM, u"\\SOFTWARE", true}, {HKLM, u"SYSTEM", true}, {HKLM, u"HARDWARE", true},
+      {HKLM, u"SOFTWARE\\Microsoft", true}, {HKLM, u"SOFTWARE\\Policies", true},
+      {HKLM, u"SOFTWARE\\Wow6432Node", true}, {HKLM, cv, true}, {HKLM, cv + u"\\Uninstall", true},
+      {HKLM, cv + u"\\Uninstall\\", true}, {HKLM, cv + u"\\Uninstall\\\\", true},
+      {HKLM, cv + u"\\\\Uninstall", true}, {HKLM, cv + u"\\Run", true}, {HKLM, cv + u"\\RunOnce", true},
+      {HKLM, cv + u"\\App Paths", true}, {HKLM, cv + u"\\Shell Extensions\\Approved", true},
+      {HKLM, cv + u"\\Explorer\\ShellIconOverlayIdentifiers", true},
+      {HKLM, u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall", true},
+      {HKLM, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", true},
+      {HKLM, u"SOFTWARE\\Classes", true}, {HKLM, u"SOFTWARE\\Classes\\CLSID", true},
+      {HKLM, u"SOFTWARE\\Classes\\Wow6432Node\\CLSID", true},
+      {HKLM, u"SYSTEM\\CurrentControlSet\\Services", true},
+      {HKLM, u"SYSTEM\\ControlSet001\\Services", true},
+      {HKLM, u"SYSTEM\\CurrentControlSet\\Services\\SharedAccess\\Parameters\\FirewallPolicy\\FirewallRules", true},
+      // The registry folds these two letters to I and S.
+      {HKLM, u"SOFTWARE\\M\u0131crosoft", true}, {HKLM, u"\u017FOFTWARE", true},
+      {HKCR, u"", true}, {HKCR, u"CLSID", true}, {HKCR, u"clsid\\", true}, {HKCR, u"*", true},
+      {HKCR, u"*\\shellex\\ContextMenuHandlers", true}, {HKCR, u"Directory\\Background\\shellex", true},
+      {HKCR, u"Folder\\shell", true}, {HKCR, u".exe", true}, {HKCR, u"Wow6432Node\\CLSID", true},
+      {HKCU, u"", true}, {HKCU, u"Software", true}, {HKCU, u"Environment", true},
+      {HKCU, u"Software\\Classes", true}, {HKCU, cv + u"\\Run\\", true},
+      {HKU, u".DEFAULT", true}, {HKU, u"S-1-5-21-1", true}, {HKU, u"S-1-5-21-1\\Software", true},
+      {HKU, u"S-1-5-21-1\\" + cv + u"\\Run", true}, {HKU, u"S-1-5-21-1_Classes\\CLSID", true},
+      {HKCC, u"Software", true}, {HKCC, u"", true},
+      // Product keys, also below the well-known ones.
+      {HKLM, u"SOFTWARE\\Zelvo", false}, {HKLM, u"SOFTWARE\\Zelvo\\", false},
+      {HKLM, cv + u"\\Uninstall\\Zelvo", false}, {HKLM, cv + u"\\Run\\Zelvo", false},
+      {HKLM, u"SOFTWARE\\Wow6432Node\\Zelvo", false}, {HKLM, u"SOFTWARE\\Microsoft\\Zelvo", false},
+      {HKLM, u"SOFTWARE\\Classes\\CLSID\\{1234}", false}, {HKLM, u"SOFTWARE\\Classes\\.zelvo", false},
+      {HKLM, u"SYSTEM\\CurrentControlSet\\Services\\ZelvoSvc", false},
+      {HKCR, u"CLSID\\{1234}", false}, {HKCR, u"*\\shellex\\ContextMenuHandlers\\Zelvo", false},
+      {HKCR, u"Zelvo.File", false}, {HKCU, u"Software\\Zelvo", false}, {HKCU, u"Zelvo", false},
+      {HKU, u"S-1-5-21-1\\Software\\Zelvo", false}, {HKCC, u"Software\\Zelvo", false},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (char16_t ch : c.key) name.push_back(ch < 0x80 ? static_cast<char>(ch) : '?');
+    EXPECT_EQ(zin::IsProtectedRegistryKey(c.root, c.key), c.is_protected) << std::hex << c.root << " " << name;
+  }
+}
+
 TEST(RegSvrCommandLine, QuotesProgramAndDll) {
   EXPECT_TRUE(zin::RegistrationCommandLine(u"C:\\windows\\system32\\regsvr32.exe", u"/i /s",
                                            u"C:\\P\\a.dll") ==

@@ -72,10 +72,18 @@ int Lua_RegQuery(lua_State* L) {
   DWORD type = 0, size = 0;
   ::RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size);
   if (type == REG_SZ || type == REG_EXPAND_SZ) {
-    std::vector<wchar_t> buf(size / 2 + 1, L'\0');
-    DWORD got = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
-    if (::RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr,
-                           reinterpret_cast<BYTE*>(buf.data()), &got) != ERROR_SUCCESS) {
+    // Room for every byte (an odd last byte is the low half of a unit) and a
+    // terminator the value may lack; a value that grew in between is read again.
+    LONG r = ERROR_MORE_DATA;
+    std::vector<wchar_t> buf;
+    for (int tries = 0; tries < 3 && r == ERROR_MORE_DATA; ++tries) {
+      buf.assign(size / 2 + 2, L'\0');
+      DWORD got = size;
+      r = ::RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(buf.data()), &got);
+      if (r == ERROR_MORE_DATA) size = got;
+    }
+    if (r != ERROR_SUCCESS) {
       lua_pushnil(L);
       return 1;
     }
@@ -152,9 +160,14 @@ int Lua_RegDel(lua_State* L) {
     if (r != ERROR_SUCCESS) {
       zin::DebugRecord(L"OpenKey %s failed, errcode: %ld\r\n", root, static_cast<long>(r));
     } else {
-      // An empty subkey names the root itself: its whole tree is never deleted.
-      r = zin::IsRegistryRootSubkey(U16(subkey)) ? ERROR_INVALID_PARAMETER
-                                                 : DeleteKeyTree(key.get(), subkey.c_str());
+      // The root itself and the keys the system and other programs rely on
+      // are never deleted as a tree, however an empty inner name spells them.
+      if (zin::IsProtectedRegistryKey(zin::RootKeyValueFromName(U16(root)), U16(subkey))) {
+        zin::DebugRecord(L"DeleteSubKey %s is a well-known key, nothing deleted!\r\n", subkey);
+        r = ERROR_INVALID_PARAMETER;
+      } else {
+        r = DeleteKeyTree(key.get(), subkey.c_str());
+      }
       if (r != ERROR_SUCCESS)
         zin::DebugRecord(L"DeleteSubKey %s failed, errcode: %ld", subkey, static_cast<long>(r));
     }

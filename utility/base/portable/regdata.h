@@ -16,6 +16,16 @@ uint32_t RootKeyValueFromName(const std::u16string& root);
 // only): deleting such a "subkey" tree would empty the whole root.
 bool IsRegistryRootSubkey(const std::u16string& subkey);
 
+// Whether deleting the key tree root\subkey would remove a key the system or
+// every program relies on: the root itself, a hive's top keys, SOFTWARE,
+// SOFTWARE\Microsoft and its Windows keys (the Uninstall, Run and App Paths
+// keys themselves among them), the control set and its services, and the
+// class keys (CLSID, "*", Directory, ...), also through HKU, Wow6432Node and
+// SOFTWARE\Classes. Compared without regard to ASCII case, with leading,
+// trailing and doubled backslashes dropped, so an empty inner name ("a\\b",
+// "Uninstall\\") is seen through. root is a value of RootKeyValueFromName.
+bool IsProtectedRegistryKey(uint32_t root, const std::u16string& subkey);
+
 // "REG_BINARY" data text to bytes: (D + 1) / 2 bytes for D units. Position
 // i / 2 (i = 0, 2, 4, ...) takes the low byte of what the scan "%02X" reads
 // at unit i: leading white space skipped, an optional sign, then hexadecimal
