@@ -10,14 +10,17 @@ Q_PROGRAMS="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Program
 Q_PKG_BUILD="$ZIN_BUILD/tests/publisher/package-build"
 
 # Makes the product in $1 (version $2) and packages it into $1/out/$3 with
-# more options after that; run from the product's folder, outside the build
-# folder's tree of targets. Exit code of tools/package.sh.
+# more options after that, from the product's folder as a publisher would
+# (none of the build folder's targets is used). Exit code of tools/package.sh.
 q_package() {
   local dir="$1" ver="$2" out="$3"; shift 3
   bash "$ZIN_SOURCE/tests/publisher/mkproduct.sh" "$dir" "$TB/pubapp.exe" "$ver" || return 1
+  # Q_PREP: a command run in the product's folder before packaging
+  if [[ -n ${Q_PREP:-} ]]; then (cd "$dir" && eval "$Q_PREP") || return 1; fi
   (cd "$dir" && ZIN_PACKAGE_BUILD="$Q_PKG_BUILD" bash "$ZIN_SOURCE/tools/package.sh" \
      --payload payload --config config.lua --out "out/$out" "$@" > package.out 2>&1)
   local rc=$?
+  cat "$Q_PKG_BUILD/package.log" >> "$dir/build.log" 2>/dev/null
   ((rc == 0)) || cat "$dir/package.out" >&2
   return $rc
 }
