@@ -56,12 +56,17 @@ cmp -s "$setup" "$repro" || fail "ZelvoSetup.exe and repro_setup.exe differ"
 # A DLL does not depend on the folder it is linked into (no image base from
 # the output path): the 64-bit shell extension linked elsewhere, same name.
 dll="$B/product/bin/IShellExtZelvo64.dll"
+# The build's own commands come from Ninja; without them nothing below is
+# compared, which is a failure, not a pass.
+[[ -f $B/build.ninja ]] || { fail "not a Ninja build folder: no rebuild to compare"; finish; }
 cmd="$(ninja -C "$B" -t commands -s product/bin/IShellExtZelvo64.dll 2>/dev/null)"
 if [[ -n $cmd ]]; then
   mkdir -p "$out/elsewhere"
   (cd "$B" && bash -c "${cmd//"$dll"/"$out/elsewhere/IShellExtZelvo64.dll"}") > "$out/dll.txt" 2>&1 \
     || fail "64-bit DLL link: $(tail -3 "$out/dll.txt")"
   cmp -s "$dll" "$out/elsewhere/IShellExtZelvo64.dll" || fail "64-bit DLL depends on its output folder"
+else
+  fail "no build command for the 64-bit DLL"
 fi
 
 # And from scratch twice, a second apart: archive, library hash, chunks,
@@ -82,9 +87,8 @@ rebuild() {  # rebuild COPY
   done
   cp "$repro" "$1"
 }
-if [[ ! -f $B/build.ninja ]]; then
-  echo "not a Ninja build folder: rebuild comparison skipped" >&2
-elif rebuild "$out/one.exe" && sleep 1 && rebuild "$out/two.exe"; then
+# A second apart, so that a time stamp taken from the clock would differ.
+if rebuild "$out/one.exe" && sleep 1 && rebuild "$out/two.exe"; then
   cmp -s "$out/one.exe" "$out/two.exe" || fail "rebuilt installers differ: $(cmp "$out/one.exe" "$out/two.exe" | head -1)"
   python3 "$ZIN_SOURCE/tests/product/pecheck.py" "$out/two.exe" >/dev/null || fail "rebuilt installer has a time stamp"
 fi

@@ -23,12 +23,25 @@ assert b"Microsoft.Windows.Common-Controls" in data, "no common controls 6"
 assert b"supportedOS" not in data, "supportedOS present"
 PY
 }
+# Every program named here must be there: a missing one is a failure, not a
+# pass over nothing.
+need() { [[ -f $1 ]] || fail "$1 not built"; }
+for exe in "$TB"/spine/fx_events.exe "$TB"/spine/fx_onlyinstall.exe "$TB"/spine/fx_noinstall.exe \
+           "$ZIN_BUILD"/ZelvoSetup.exe "$ZIN_BUILD"/product/bin/{Uninstall,Zelvo,ZelvoSync,ZelvoService}.exe; do
+  need "$exe"
+done
+shopt -s nullglob
 # Installers and the uninstaller run elevated: imports and manifest.
+elevated=0 plain=0
 for exe in "$TB"/spine/*.exe "$ZIN_BUILD"/ZelvoSetup*.exe "$ZIN_BUILD"/product/bin/Uninstall.exe; do
-  [[ -f $exe ]] && check_exe "$exe" elevated
+  [[ -f $exe ]] || continue
+  check_exe "$exe" elevated
+  elevated=$((elevated + 1))
 done
 # The product's own programs: imports only.
 for exe in "$ZIN_BUILD"/product/bin/*.exe; do
-  [[ -f $exe ]] && check_exe "$exe"
+  check_exe "$exe"
+  plain=$((plain + 1))
 done
+echo "$elevated elevated programs, $plain product programs checked"
 finish
