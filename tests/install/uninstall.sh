@@ -7,8 +7,7 @@ zelvo_clean
 zelvo_netsh_standin
 stat_start "$S/reports.jsonl"
 pending() {
-  wine reg query 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations 2>/dev/null \
-    | iconv -f GBK -t UTF-8 | tr -d '\r'
+  reg_query936 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations | tr -d '\r'
 }
 wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations /f >/dev/null 2>&1
 
@@ -28,6 +27,11 @@ done
 [[ ! -e $PROGRAMS_UNIX ]] || fail "start-menu folder left"
 for k in "$RKEY_LM" "$RKEY_CU" "$UKEY"; do ! reg_key_exists "$k" || fail "key $k left"; done
 check_eq "$(reg_value "$RUN_KEY" Zelvo)" "" "autostart value removed"
+# The firewall rules the install added, deleted through netsh by its full path.
+tr -d '\r' < "$NETSH_LOG" > "$S/netsh.txt" 2>/dev/null
+sed -n 4p "$S/netsh.txt" > "$S/netsh4.txt"
+check_contains "$S/netsh4.txt" \
+  "advfirewall firewall delete rule name=\"Zelvo\" program=\"$PROGRAM_DIR\\ZelvoSync.exe\"" "firewall rules deleted"
 if [[ -e $PROGRAM_UNIX ]]; then
   left="$(find "$PROGRAM_UNIX" -type f | wc -l)"
   # What is left must be scheduled for deletion at the next reboot.

@@ -11,13 +11,15 @@ DESKTOP_UNIX="$WINEPREFIX/drive_c/users/$(whoami)/Desktop"
 NETSH_LOG="$WINEPREFIX/drive_c/windows/syswow64/netsh.exe.log"
 
 # reg_value KEY NAME -> "TYPE DATA" from the 32-bit view ("" when missing)
-# (reg prints in the console's code page, 936 here)
+# reg prints in the console's code page: the reading process alone gets the
+# Chinese locale (936), so Chinese data survives in a prefix of another locale.
+reg_query936() { LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 wine reg query "$@" 2>/dev/null | iconv -f GBK -t UTF-8; }
 reg_value() {
-  wine reg query "$1" /v "$2" /reg:32 2>/dev/null | iconv -f GBK -t UTF-8 | tr -d '\r' \
+  reg_query936 "$1" /v "$2" /reg:32 | tr -d '\r' \
     | awk -v n="$2" '{ if ($1 == n) { t = $2; $1 = ""; $2 = ""; sub(/^ +/, ""); print t " " $0 } }'
 }
 reg_value64() {
-  wine reg query "$1" /v "$2" /reg:64 2>/dev/null | iconv -f GBK -t UTF-8 | tr -d '\r' \
+  reg_query936 "$1" /v "$2" /reg:64 | tr -d '\r' \
     | awk -v n="$2" '{ if ($1 == n) { t = $2; $1 = ""; $2 = ""; sub(/^ +/, ""); print t " " $0 } }'
 }
 reg_key_exists() { wine reg query "$1" /reg:"${2:-32}" >/dev/null 2>&1; }
