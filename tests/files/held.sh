@@ -31,10 +31,10 @@ f="$d/retry.txt"; echo x > "$f"
 hold "$f" ZinHoldRetry
 "${WR[@]}" "$TB/luahost.exe" "$LUA" retry "$(dos "$f")" &
 host=$!
-"${WR[@]}" "$TB/uidriver.exe" box "提示" --timeout 30 --out "$(dos "$d/msg1.txt")" >/dev/null 2>&1 || fail "no prompt (retry)"
+"${WR[@]}" "$TB/uidriver.exe" box "提示" --from "$(dos "$d")" --timeout 30 --out "$(dos "$d/msg1.txt")" >/dev/null 2>&1 || fail "no prompt (retry)"
 check_eq "$(cat "$d/msg1.txt" 2>/dev/null)" "无法删除\"$(dos "$f")\"$MSG_TAIL" "prompt text"
 release ZinHoldRetry
-"${WR[@]}" "$TB/uidriver.exe" box "提示" --timeout 30 --press RETRY >/dev/null 2>&1 || fail "press Retry"
+"${WR[@]}" "$TB/uidriver.exe" box "提示" --from "$(dos "$d")" --timeout 30 --press RETRY >/dev/null 2>&1 || fail "press Retry"
 wait "$host"
 check_eq "$?" 0 "result after Retry"
 [[ ! -e $f ]] || fail "file kept after Retry"
@@ -42,7 +42,7 @@ check_eq "$?" 0 "result after Retry"
 # 3. Ignore: true, the file stays, the two failure records are written.
 f="$d/ignore.txt"; echo x > "$f"
 hold "$f" ZinHoldIgnore
-"${WR[@]}" "$TB/uidriver.exe" box "提示" --timeout 30 --press IGNORE >/dev/null 2>&1 &
+"${WR[@]}" "$TB/uidriver.exe" box "提示" --from "$(dos "$d")" --timeout 30 --press IGNORE >/dev/null 2>&1 &
 drv=$!
 "${WR[@]}" "$TB/dbgcapture.exe" "$(dos "$d/ignore.dbg")" "$TB/luahost.exe" "$LUA" ignore "$(dos "$f")" >/dev/null 2>&1
 check_eq "$?" 0 "result after Ignore"
@@ -56,7 +56,7 @@ release ZinHoldIgnore
 # 4. Abort ends the process at once with exit code 0.
 f="$d/abort.txt"; echo x > "$f"
 hold "$f" ZinHoldAbort
-"${WR[@]}" "$TB/uidriver.exe" box "提示" --timeout 30 --press ABORT >/dev/null 2>&1 &
+"${WR[@]}" "$TB/uidriver.exe" box "提示" --from "$(dos "$d")" --timeout 30 --press ABORT >/dev/null 2>&1 &
 drv=$!
 "${WR[@]}" "$TB/luahost.exe" "$LUA" abort "$(dos "$f")" >/dev/null 2>&1
 check_eq "$?" 0 "exit code after Abort"

@@ -18,7 +18,7 @@ cases=(
 for c in "${cases[@]}"; do
   IFS='|' read -r -a f <<<"$c"
   name="${f[0]}" title="${f[1]}" press="${f[2]}" text="${f[3]}" want="${f[4]}"
-  "${WR[@]}" "$TB/uidriver.exe" box "$title" --press "$press" --out "$DS\\$name.txt" --timeout 20 &
+  "${WR[@]}" "$TB/uidriver.exe" box "$title" --from "$DS" --press "$press" --out "$DS\\$name.txt" --timeout 20 &
   upid=$!
   got="$(timeout 40 "${WR[@]}" "$TB/luahost.exe" "$DS\\msgbox.lua" "${f[@]:5}" | tr -d '\r')"
   wait "$upid"

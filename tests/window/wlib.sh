@@ -2,10 +2,37 @@
 EXE="$TB/window/fx_win.exe"
 WT() { "${WR[@]}" "$TB/wintool.exe" "$@" | tr -d '\r'; }
 UI() { "${WR[@]}" "$TB/uidriver.exe" "$@"; }
-dump() { WT dump CDlgInstall; }
+# A dump that fails (no window, no accessibility tree) is a failure, never an
+# empty window. Dumps mostly run inside $(...), where fail() would count in the
+# subshell only, so they are noted in a file that finish counts.
+DUMP_FAILED="$TB/scratch/wlib-dumps-$$"
+mkdir -p "$TB/scratch"; rm -f "$DUMP_FAILED"
+dump() {
+  local out
+  if out="$(WT dump CDlgInstall)" || out="$(WT dump CDlgInstall)"; then
+    printf '%s\n' "$out"
+    return 0
+  fi
+  echo "control dump of CDlgInstall failed" >&2
+  echo "dump CDlgInstall" >> "$DUMP_FAILED"
+  return 1
+}
+eval "_lib_$(declare -f finish)"
+finish() {
+  [[ -s $DUMP_FAILED ]] && fail "$(wc -l < "$DUMP_FAILED") control dump(s) of CDlgInstall failed"
+  rm -f "$DUMP_FAILED"
+  _lib_finish
+}
 # field NAME COLUMN: 2 text, 4 state (hex), 5 value, 6 x,y,w,h
 field() { dump | awk -F'\t' -v n="$1" -v f="$2" '$1 == n { print $f; exit }'; }
-has_state() { local s; s="$(field "$1" 4)"; [[ -n $s ]] && (( (0x$s & $2) != 0 )); }
+# has_state NAME MASK: a control that is not there is a failure, not a state
+# without the bits (so "! has_state" and "visible" cannot pass on it).
+has_state() {
+  local s
+  s="$(field "$1" 4)" || return 1
+  [[ -n $s ]] || { fail "no control $1 in CDlgInstall"; return 1; }
+  (( (0x$s & $2) != 0 ))
+}
 visible() { ! has_state "$1" 0x8000; }
 click() { WT click CDlgInstall "$1" || fail "no control $1 to click"; }
 # Starts the fixture installer in the background (environment from the caller);
@@ -17,7 +44,7 @@ start_installer() {
   INST_PID=$!
   UI wait CDlgInstall --timeout 30 || fail "installer window did not appear"
   # The layout is attached and painted before the first check.
-  for _ in $(seq 50); do [[ -n "$(field EditInstallPath 1)" ]] && break; sleep 0.1; done
+  wait_for 10 eval '[[ -n "$(field EditInstallPath 1)" ]]' || fail "installer window has no layout"
 }
 wait_gone() {
   UI gone CDlgInstall --timeout "${1:-30}" || fail "installer window did not close"
@@ -25,8 +52,3 @@ wait_gone() {
 }
 # box TITLE OUT BUTTON: answers a message box and keeps its text.
 box() { UI box "$1" --timeout 15 --press "$3" --out "$2" || fail "no box titled $1"; }
-wait_for() {  # wait_for SECONDS COMMAND...: until COMMAND succeeds
-  local n=$(( $1 * 10 )); shift
-  for _ in $(seq "$n"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}

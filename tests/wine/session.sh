@@ -1,27 +1,65 @@
 # A test session: Xvfb, fresh sandboxed prefixes and persistent wineservers.
-# Source it, then call zin_session_start / zin_session_stop. Needs ZIN_BUILD.
+# Source it, then call zin_session_start, zin_session_check (after the tests)
+# and zin_session_stop. Needs ZIN_BUILD.
+# The session's X server serves prefix creation and tests without a screen of
+# their own (window tests get theirs from isolated.sh). With ZIN_DISPLAY unset
+# it picks a free display number itself; a ZIN_DISPLAY that already has a
+# server is used once it answers.
 _zin_wine_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-ZIN_DISPLAY="${ZIN_DISPLAY:-:99}"
-export ZIN_DISPLAY
+
+# Starts Xvfb on ${ZIN_DISPLAY:-a free number}; sets ZIN_DISPLAY and _zin_xvfb.
+_zin_start_xvfb() {
+  _zin_xvfb=""
+  if [[ -n ${ZIN_DISPLAY:-} ]] && xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1; then
+    return 0
+  fi
+  local f="$ZIN_BUILD/.xvfb.display" n="" args=(-displayfd 3)
+  [[ -n ${ZIN_DISPLAY:-} ]] && args=("$ZIN_DISPLAY" -displayfd 3)
+  : > "$f"
+  Xvfb "${args[@]}" -screen 0 1024x768x24 -nolisten tcp 3>"$f" </dev/null >/dev/null 2>&1 &
+  _zin_xvfb=$!
+  for _ in $(seq 300); do
+    n="$(tr -dc 0-9 < "$f")"
+    [[ -n $n ]] && break
+    kill -0 "$_zin_xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$f"
+  if [[ -z $n ]]; then
+    echo "session: Xvfb ${ZIN_DISPLAY:-} did not start (display taken?)" >&2
+    _zin_xvfb=""
+    return 1
+  fi
+  ZIN_DISPLAY=":$n"
+  echo "$_zin_xvfb" > "$ZIN_BUILD/.xvfb.pid"
+}
 
 zin_session_start() {
-  local d="${ZIN_DISPLAY#:}"
-  if [[ ! -e /tmp/.X11-unix/X$d ]]; then
-    Xvfb "$ZIN_DISPLAY" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-    echo $! > "$ZIN_BUILD/.xvfb.pid"
-    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$d ]] && break; sleep 0.1; done
-  fi
+  # Prefix copies of window tests that were killed before they could clean up.
+  rm -rf "$ZIN_BUILD/wine/tmp"
+  _zin_start_xvfb || return 1
+  export ZIN_DISPLAY
+  echo "session: X display $ZIN_DISPLAY"
   local kind pids=()
   for kind in null x11 stock; do
     DISPLAY="$ZIN_DISPLAY" bash "$_zin_wine_dir/mkprefix.sh" "$ZIN_BUILD" "$kind" &
     pids+=($!)
   done
-  local p
-  for p in "${pids[@]}"; do wait "$p" || return 1; done
+  local p rc=0
+  for p in "${pids[@]}"; do wait "$p" || rc=1; done
+  (( rc == 0 )) || return 1
   for kind in null x11 stock; do
     ( export ZIN_PREFIX_KIND=$kind; source "$_zin_wine_dir/env.sh"
       wineserver -p && wine cmd /c exit >/dev/null 2>&1 ) || return 1
   done
+}
+
+# Fails when the session's X server went away under the tests.
+zin_session_check() {
+  [[ -z ${_zin_xvfb:-} ]] || kill -0 "$_zin_xvfb" 2>/dev/null &&
+    xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 && return 0
+  echo "session: the X server $ZIN_DISPLAY ended during the tests" >&2
+  return 1
 }
 
 zin_session_stop() {
@@ -29,9 +67,11 @@ zin_session_stop() {
   for kind in null x11 stock; do
     ( export ZIN_PREFIX_KIND=$kind; source "$_zin_wine_dir/env.sh"; wineserver -k 2>/dev/null )
   done
-  if [[ -f $ZIN_BUILD/.xvfb.pid ]]; then
-    kill "$(cat "$ZIN_BUILD/.xvfb.pid")" 2>/dev/null
+  if [[ -n ${_zin_xvfb:-} ]]; then
+    kill "$_zin_xvfb" 2>/dev/null
+    wait "$_zin_xvfb" 2>/dev/null
     rm -f "$ZIN_BUILD/.xvfb.pid"
   fi
+  rm -rf "$ZIN_BUILD/wine/tmp"
   return 0
 }
