@@ -34,7 +34,7 @@ start_installer "$S/rc2"
 click BtnInstall
 wait_for 20 visible VertCompleteView || fail "completion page not shown"
 click BtnClose
-UI box "提醒" --from "$INST_FROM" --timeout 2 --press CANCEL >/dev/null 2>&1 && fail "close button asked on the completion page"
+UI box "提醒" --from "${INST_FROM:-}" --timeout 2 --press CANCEL >/dev/null 2>&1 && fail "close button asked on the completion page"
 wait_gone 20
 check_eq "$(tr -d '\r\n' < "$S/rc2")" "0" "exit code after close"
 check_not_contains "$S/ev" "AfterComplete" "no AfterComplete on close"

@@ -42,6 +42,8 @@ start_installer() {
   rm -f "$rc"
   "${WR[@]}" "$TB/runrc.exe" "$(dos "$rc")" "$(dos "${INSTALLER:-$EXE}")" "$@" &
   INST_PID=$!
+  # Boxes count only when they come from this run (runrc's command line).
+  INST_FROM="$(dos "$rc")"
   UI wait CDlgInstall --timeout 30 || fail "installer window did not appear"
   # The layout is attached and painted before the first check.
   wait_for 10 eval '[[ -n "$(field EditInstallPath 1)" ]]' || fail "installer window has no layout"
@@ -51,4 +53,4 @@ wait_gone() {
   wait "$INST_PID" 2>/dev/null
 }
 # box TITLE OUT BUTTON: answers a message box and keeps its text.
-box() { UI box "$1" --timeout 15 --press "$3" --out "$2" || fail "no box titled $1"; }
+box() { UI box "$1" --from "${INST_FROM:-}" --timeout 15 --press "$3" --out "$2" || fail "no box titled $1"; }
