@@ -83,7 +83,7 @@ package() {  # package KIND INSTALL_SCRIPT
            "$root/utility" "$root/vybase" "$root/tools/package.sh"; then
     echo "packaging $1 ..."
     ZIN_PACKAGE_BUILD="$B/pkg" bash "$root/tools/package.sh" --payload "$P" \
-      --config "$ZIN_BUILD/gen/scripts/global_var.lua" --install "$2" --out "$out" >/dev/null
+      --config "$ZIN_BUILD/gen/scripts/global_var.lua" --install "$2" --stat-host 127.0.0.1 --out "$out" >/dev/null
   fi
 }
 package full "$root/scripts/instscript.lua"
