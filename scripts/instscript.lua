@@ -419,8 +419,9 @@ end
 ---------------------------------------------------------------------------
 
 -- Two installers of the product may run at once (silent runs are not single
--- instance): each would find the other's half-written files held and move
--- them aside. The file steps take turns through a mutex named by the product.
+-- instance): each would find the files the other writes or starts (the
+-- service) held and move them aside. OnInstall and BeforeComplete take turns
+-- through a mutex named by the product, taken on the thread that runs both.
 local function LockProductFiles()
   local k32 = GLibTab["kernel32"]
   local create = k32 and k32:Get("CreateMutexW", "int")
@@ -445,6 +446,7 @@ end
 -- it, and removed at once when nothing was left in it.
 -- A folder of that name that was there before is not ours to remove.
 local staging_made = false
+local unlock_product_files = function() end
 local function StagingFolder()
   if staging_made or staging_folder == Lua_ExpandEnv("%TMP%") or Lua_PathFileExists(staging_folder) then
     return staging_folder
@@ -471,7 +473,7 @@ end
 function ZINSE_OnInstall()
   local R, U = global_reg_sub_key, global_uninst_sub_key
   local dir = global_install_path
-  local unlock = LockProductFiles()
+  unlock_product_files = LockProductFiles()
 
   RemoveOldService()
   Lua_KillAllTaskByName(global_main_app_name_inner)
@@ -629,7 +631,6 @@ function ZINSE_OnInstall()
   if global_create_log_folder == true then Lua_CreateDirectory(dir .. "\\log") end
 
   RemoveStagingFolder()
-  unlock()
 end
 
 function ZINSE_BeforeComplete()
@@ -641,6 +642,8 @@ function ZINSE_BeforeComplete()
   RunApp()
   UpInfomession()
   notify_association_changed()
+  unlock_product_files()
+  unlock_product_files = function() end
 end
 
 function ZINSE_AfterComplete()

@@ -15,4 +15,19 @@ for k in "$RKEY_LM" "$UKEY"; do ! reg_key_exists "$k" || fail "$k written after 
 check_eq "$(reg_value "$RKEY_CU" AppPath)" "" "no AppPath after a failed unpack"
 [[ ! -e $PROGRAM_UNIX/Uninst.dar0 ]] || fail "uninstaller data written after a failed unpack"
 zelvo_clean
+
+# On another drive than the temporary folder: no staging folder is left
+# beside the install folder (nothing had to be moved aside).
+mkdir -p "$S/edrive"
+rm -f "$WINEPREFIX/dosdevices/e:"; ln -s "$S/edrive" "$WINEPREFIX/dosdevices/e:"
+trap 'rm -f "$WINEPREFIX/dosdevices/e:"' EXIT
+"${WR[@]}" "$TB/install/fx_damaged.exe" '/path:E:\Apps\Zelvo' /InstallSlience true &
+pid=$!
+"${WR[@]}" "$TB/uidriver.exe" box 'Zelvo 看图 - 安装' --timeout 60 --press OK --out "$(dos "$S/box2")"
+check_eq "$?" 0 "unpack failure message shown (E:)"
+wait "$pid"
+check_eq "$(cat "$S/box2")" "释放文件时出现错误，安装程序将终止！" "message text (E:)"
+[[ ! -e $S/edrive/Apps/del_reboot ]] || fail "E:\Apps\del_reboot left after a failed unpack"
+! reg_key_exists "$UKEY" || fail "uninstall entry written after a failed unpack (E:)"
+zelvo_clean
 finish

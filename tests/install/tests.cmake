@@ -17,7 +17,7 @@ add_custom_command(OUTPUT ${_bad7z}
 if(TARGET zelvo_setup)
   zin_add_installer(fx_damaged CONFIG ${ZIN_GLOBAL_VAR} INSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/instscript.lua
     UNINSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/uninstscript.lua PAYLOAD_7Z ${_bad7z} OUTPUT_DIR ${ZIN_TEST_BIN}/install)
-  zin_add_e2e_test(install_damaged ${ZIN_TESTS_DIR}/install/damaged.sh TIMEOUT 120 RESOURCE_LOCK "installer_mutex;zelvo;hklm")
+  zin_add_e2e_test(install_damaged ${ZIN_TESTS_DIR}/install/damaged.sh TIMEOUT 180 RESOURCE_LOCK "installer_mutex;zelvo;hklm;drive_letters")
   zin_add_e2e_test(install_staging ${ZIN_TESTS_DIR}/install/staging.sh TIMEOUT 240
                    RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;drive_letters;pending_renames")
 endif()
@@ -76,5 +76,13 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(install_upgrade ${ZIN_TESTS_DIR}/install/upgrade.sh TIMEOUT 900
                    RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
   zin_add_e2e_test(install_upgrade_windowed ${ZIN_TESTS_DIR}/install/upgrade_windowed.sh TIMEOUT 400
+                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
+endif()
+if(TARGET zelvo_setup)
+  zin_add_e2e_test(install_paths ${ZIN_TESTS_DIR}/install/paths.sh TIMEOUT 900
+                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;drive_letters")
+endif()
+if(TARGET zelvo_setup)
+  zin_add_e2e_test(install_parallel ${ZIN_TESTS_DIR}/install/parallel.sh TIMEOUT 300
                    RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
 endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # An uninstaller whose recorded install path is a drive root (in several
 # spellings), a well-known folder, or a folder without "Uninst.dar0" deletes
-# none of the files there and schedules none for deletion at reboot; it exits
-# with 2. Drive U: is a scratch folder full of canary files.
+# none of the files there and schedules none for deletion at reboot; it keeps
+# its registry entry and exits with 2. Drive U: is a scratch folder full of canary files.
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/install/zelvo.sh"
 source "$ZIN_SOURCE/tests/uninstall/uninst.sh"
@@ -51,7 +51,11 @@ case_() {
   cmp -s "$S/before$n" "$S/after$n" || fail "$name: files changed: $(diff "$S/before$n" "$S/after$n" | head -5 | tr '\n' ' ')"
   pending_list > "$S/pending$n"
   ! grep -qiF -- "$prefix" "$S/pending$n" || fail "$name: scheduled at reboot: $(grep -iF -- "$prefix" "$S/pending$n" | tr '\n' ' ')"
-  reg_key_exists "$UKEY" && fail "$name: the uninstaller did not run (uninstall entry left)"
+  # The files stay, so the entry stays too: the uninstall can be run again.
+  reg_key_exists "$UKEY" || fail "$name: uninstall entry removed while the folder's files stay"
+  local log
+  log="$(ls -t "$WINEPREFIX"/drive_c/users/*/Temp/ZinUninst_*/Uninstall*.log 2>/dev/null | head -1)"
+  [[ -n $log ]] && grep -q "registry entries kept" "$log" || fail "$name: the uninstall chunk did not run to its end"
 }
 
 # The uninstaller and its data files in the root itself.

@@ -14,3 +14,7 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(uninstall_safety ${ZIN_TESTS_DIR}/uninstall/safety.sh TIMEOUT 240
                    RESOURCE_LOCK "zelvo;services;hklm;drive_letters;pending_renames")
 endif()
+if(TARGET zelvo_setup)
+  zin_add_e2e_test(uninstall_recorded ${ZIN_TESTS_DIR}/uninstall/recorded.sh TIMEOUT 400
+                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
+endif()

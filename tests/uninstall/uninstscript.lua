@@ -48,6 +48,44 @@ T.table("install folder", {
   T.eq(main_app_fullpath, c.want .. "\\Zelvo.exe", "main_app_fullpath")
   T.eq(global_union_id, 1, "union id without product keys")
 end)
+-- A folder recorded by an older installer, in the spellings it may have used:
+-- the same folder as the installer writes it now.
+T.table("recorded folder normalised", {
+  { name = "forward slashes", rec = (string.gsub(recorded, "\\", "/")) },
+  { name = "trailing separator", rec = recorded .. "\\" },
+  { name = "trailing forward slashes", rec = recorded .. "//" },
+  { name = "dot parts", rec = dir .. "\\.\\recorded\\." },
+  { name = "dot-dot parts", rec = dir .. "\\other\\..\\recorded" },
+  { name = "doubled separators", rec = (string.gsub(recorded, "\\", "\\\\")) },
+}, function(c)
+  Lua_RegAdd("HKLM", KEY, "InstallLocation", "REG_SZ", c.rec, true)
+  Fresh(nil)
+  ZINSE_BeforeInit()
+  T.eq(global_install_path, recorded, "global_install_path")
+end)
+Lua_RegAdd("HKLM", KEY, "InstallLocation", "REG_SZ", recorded, true)
+
+-- The form the installer gives a folder path.
+T.table("NormalizePath", {
+  { name = "plain", path = "D:\\Apps\\Zelvo", want = "D:\\Apps\\Zelvo" },
+  { name = "forward slashes", path = "D:/Apps/Zelvo", want = "D:\\Apps\\Zelvo" },
+  { name = "mixed, trailing", path = "D:/Apps\\Zelvo/\\", want = "D:\\Apps\\Zelvo" },
+  { name = "dot", path = "D:\\Apps\\.\\Zelvo\\.", want = "D:\\Apps\\Zelvo" },
+  { name = "dot-dot", path = "D:\\Apps\\x\\..\\Zelvo", want = "D:\\Apps\\Zelvo" },
+  { name = "dot-dot above the root", path = "D:\\..\\..\\Zelvo", want = "D:\\Zelvo" },
+  { name = "root stays a root", path = "D:\\", want = "D:\\" },
+  { name = "root by forward slash", path = "D:/", want = "D:\\" },
+  { name = "root through dot-dot", path = "D:\\Apps\\..", want = "D:\\" },
+  { name = "bare drive", path = "D:", want = "D:\\" },
+  { name = "drive-relative left alone", path = "D:Apps", want = "D:Apps" },
+  { name = "relative gets separators only", path = "Apps/../Zelvo", want = "Apps\\..\\Zelvo" },
+  { name = "Chinese and spaces", path = "D:/软件 目录/Zelvo 看图/", want = "D:\\软件 目录\\Zelvo 看图" },
+  { name = "not text", path = nil, want = nil },
+}, function(c)
+  Fresh(nil)
+  T.eq(NormalizePath(c.path), c.want, "normalised")
+end)
+
 T.case("nothing recorded", function()
   Lua_RegDel("HKLM", KEY)
   Fresh(dir .. "\\gone")
