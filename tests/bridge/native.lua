@@ -182,6 +182,39 @@ T.case("Wow64 redirection through a 4-byte buffer", function()
   T.eq(revert(value), true, "reverted with the number read back")
 end)
 
+-- A DLL loaded by full path finds the DLLs beside it; never those in the
+-- current folder or beside the host (testdep.dll lies in D:\tests too).
+T.case("dependencies of a DLL loaded by full path", function()
+  local SetCurrentDirectoryW = kernel32:Get("SetCurrentDirectoryW", "bool")
+  local GetCurrentDirectoryW = kernel32:Get("GetCurrentDirectoryW", "uint")
+  local saved = WString.New(300)
+  GetCurrentDirectoryW(300, saved)
+  local both, alone, cwd = scratch .. "\\both", scratch .. "\\alone", scratch .. "\\cwd"
+  for _, d in ipairs({ both, alone, cwd }) do Lua_CreateDirectory(d) end
+  Lua_CopyFile(tests .. "\\testcom_dep.dll", both .. "\\testcom_dep.dll")
+  Lua_CopyFile(tests .. "\\testdep.dll", both .. "\\testdep.dll")
+  Lua_CopyFile(tests .. "\\testcom_dep.dll", alone .. "\\testcom_dep.dll")
+  Lua_CopyFile(tests .. "\\testdep.dll", cwd .. "\\testdep.dll")
+  T.eq(SetCurrentDirectoryW(WString.New(nil, cwd)), true, "current folder holds testdep.dll")
+  local rows = {
+    { name = "Load", load = function(p) return DllManager.Load(p) end },
+    { name = "GLibTab", load = function(p) return GLibTab[p] end },
+  }
+  -- Not found first: once testdep.dll is loaded, any later import finds it.
+  for _, r in ipairs(rows) do
+    local m, err = r.load(alone .. "\\testcom_dep.dll")
+    T.eq(m, nil, r.name .. ": dependency only in the current and the host's folder")
+    if r.name == "Load" then T.eq(err, 126, "module not found") end
+  end
+  for _, r in ipairs(rows) do
+    local m = r.load(both .. "\\testcom_dep.dll")
+    T.ok(m, r.name .. ": dependency beside the DLL")
+    T.ok(m and m:Get("DllRegisterServer"), r.name .. ": export bound")
+    T.ok(r.load((both .. "\\testcom_dep.dll"):gsub("\\", "/")), r.name .. ": forward slashes")
+  end
+  T.eq(SetCurrentDirectoryW(saved), true, "current folder restored")
+end)
+
 T.case("calling conventions", function()
   local cdecl = tn:Get("tn_cdecl_sum", "int", true)
   local stdcall = tn:Get("tn_stdcall_sum", "int")

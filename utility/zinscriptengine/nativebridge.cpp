@@ -35,6 +35,25 @@ std::wstring NameOf(lua_State* L, int idx) {
   return name;
 }
 
+// A name with a drive and root, or a share path, is loaded with the DLLs
+// beside it and the system folder as its dependencies' search; any other name
+// by the process's search (the system folder only). Neither searches the
+// current folder or the installer's own.
+HMODULE LoadModule(const std::wstring& name) {
+  auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  const bool absolute = (name.size() >= 3 && name[1] == L':' && sep(name[2])) ||
+                        (name.size() >= 2 && sep(name[0]) && sep(name[1]));
+  if (!absolute) return ::LoadLibraryW(name.c_str());
+  // The folder search wants a fully qualified name in the platform's form.
+  DWORD n = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  std::wstring full(n, L'\0');
+  DWORD m = n ? ::GetFullPathNameW(name.c_str(), n, &full[0], nullptr) : 0;
+  if (m == 0 || m >= n) return ::LoadLibraryW(name.c_str());
+  full.resize(m);
+  return ::LoadLibraryExW(full.c_str(), nullptr,
+                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
 void PushModule(lua_State* L, HMODULE h) {
   auto* slot = static_cast<HMODULE*>(lua_newuserdata(L, sizeof(HMODULE)));
   *slot = h;
@@ -44,7 +63,7 @@ void PushModule(lua_State* L, HMODULE h) {
 // DllManager.Load(name): the name is the last argument given.
 int Load(lua_State* L) {
   std::wstring name = NameOf(L, lua_gettop(L));
-  HMODULE h = ::LoadLibraryW(name.c_str());
+  HMODULE h = LoadModule(name);
   if (!h) {
     DWORD err = ::GetLastError();
     lua_pushnil(L);
@@ -210,7 +229,7 @@ int GLibTabIndex(lua_State* L) {
     lua_pushnil(L);
     return 1;
   }
-  HMODULE h = ::LoadLibraryW(NameOf(L, 2).c_str());
+  HMODULE h = LoadModule(NameOf(L, 2));
   if (!h) {
     lua_pushnil(L);
     return 1;
