@@ -86,7 +86,11 @@ host_lua() {
   echo "$bin"
 }
 LUA="$(host_lua)"
+# The values the shipped scripts need, listed; with scripts of your own for both
+# events, the shipped configuration's values that those scripts read.
 values_list="$root/scripts/config_values.txt"
+[[ ${o[install]} != "$root/scripts/instscript.lua" && ${o[uninstall]} != "$root/scripts/uninstscript.lua" ]] &&
+  values_list=""
 cfg_out="$("$LUA" "$root/tools/pkgconfig.lua" "${o[config]}" "$values_list" "$root/scripts/global_var.lua.in" \
            "${o[install]}" "${o[uninstall]}" 2>"$errf")" || die "$(tail -n 1 "$errf")"
 declare -A C=()

@@ -116,5 +116,11 @@ if [[ -e $Q_UNIX ]]; then
 fi
 snap_demo > "$S/demo_after2.txt"
 cmp -s "$S/demo_before.txt" "$S/demo_after2.txt" || fail "the demo product's keys changed by the uninstall"
+
+# A payload that brings its own Uninstall.exe keeps it.
+Q_PREP="cp payload/Qingtian.exe payload/Uninstall.exe" q_package "$S" 3.1.0.7 QingtianSetup.exe || fail "packaging with an own uninstaller failed"
+cmp -s "$Q_PKG_BUILD/publisher/payload/Uninstall.exe" "$S/payload/Uninstall.exe" || fail "the payload's own Uninstall.exe was replaced"
+check_eq "$(sed -n 's/^global_need_disk_space = //p' "$Q_PKG_BUILD/publisher/global_var.lua")" \
+  "$(find "$S/payload" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')" "disk space of a payload with its own uninstaller"
 q_clean
 finish

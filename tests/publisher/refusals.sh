@@ -23,6 +23,7 @@ cases=(
   "icon missing|:|$P --out out/x.exe --icon none.ico|--icon: no such file"
   "icon not an icon|echo text > bad.ico|$P --out out/x.exe --icon bad.ico|--icon is not an icon file"
   "skin not a zip|echo text > bad.zip|$P --out out/x.exe --skin bad.zip|--skin is not a ZIP package"
+  "own scripts, a value they read missing|echo 'local c = global_company_name' > i.lua && cp i.lua u.lua && sed -i '/^global_company_name/d' config.lua|$P --out out/x.exe --install i.lua --uninstall u.lua|configuration lacks global_company_name"
   "install script missing|:|$P --out out/x.exe --install none.lua|--install: no such file"
   "payload link|ln -s Qingtian.exe payload/link.exe|$P --out out/x.exe|payload entry is a link"
   "payload empty|rm -rf payload/* && mkdir payload/empty|$P --out out/x.exe|payload folder holds no file"
