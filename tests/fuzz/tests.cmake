@@ -1,12 +1,20 @@
 # Native fuzz targets of the portable logic: a separate project built with
-# the host clang (the main build is cross-compiled), each target run by CTest
-# for a short bounded time over its corpus; any finding fails the test.
+# the host clang (the main build is cross-compiled). CTest runs each target for
+# a fixed number of inputs from a fixed seed over its corpus, so a run is the
+# same on every machine and a finding belongs to the commit under test; random
+# seeds and time limits are for tools/fuzz.sh. Any finding fails the test.
 include(${CMAKE_CURRENT_LIST_DIR}/targets.cmake)
-set(ZIN_FUZZ_SECONDS 15 CACHE STRING "run length of each fuzz test in seconds")
+set(ZIN_FUZZ_RUNS 50000 CACHE STRING "inputs each fuzz test runs")
+set(ZIN_FUZZ_SEED 1 CACHE STRING "libFuzzer seed of the fuzz tests (not 0: that is a random one)")
 find_program(ZIN_FUZZ_CC NAMES clang-14 clang)
 find_program(ZIN_FUZZ_CXX NAMES clang++-14 clang++)
 if(NOT ZIN_FUZZ_CC OR NOT ZIN_FUZZ_CXX)
-  message(WARNING "host clang not found: no fuzz tests (tools/setup.sh installs it)")
+  # The tests stay and fail: a machine without clang must not pass them.
+  message(WARNING "host clang not found: the fuzz tests fail (tools/setup.sh installs clang-14)")
+  foreach(t ${ZIN_FUZZ_TARGETS})
+    add_test(NAME fuzz_${t} COMMAND bash -c "echo 'host clang not found: fuzz target ${t} not built (tools/setup.sh installs clang-14)' >&2; exit 1")
+    set_tests_properties(fuzz_${t} PROPERTIES LABELS fuzz)
+  endforeach()
   return()
 endif()
 
@@ -36,6 +44,6 @@ foreach(t ${ZIN_FUZZ_TARGETS})
   add_test(NAME fuzz_${t}
            COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run.sh ${ZIN_FUZZ_BIN}/fuzz_${t}
                    ${CMAKE_CURRENT_LIST_DIR}/corpus/${t} ${CMAKE_BINARY_DIR}/fuzz-work/${t}
-                   ${ZIN_FUZZ_SECONDS})
+                   --runs ${ZIN_FUZZ_RUNS} --seed ${ZIN_FUZZ_SEED})
   set_tests_properties(fuzz_${t} PROPERTIES TIMEOUT 120 LABELS fuzz)
 endforeach()
