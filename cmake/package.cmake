@@ -144,7 +144,10 @@ END
   add_executable(${name} WIN32 "${rc}")
   set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${deps};${ZIN_INSTALLER_MANIFEST}")
   target_link_libraries(${name} PRIVATE zininstaller_core)
-  target_link_options(${name} PRIVATE -municode -mwindows)
+  # Sections page-aligned in the file: the loader can then map the payload
+  # resource instead of reading all of it into memory at start, and the
+  # extraction reads it from the file without growing the working set.
+  target_link_options(${name} PRIVATE -municode -mwindows -Wl,--file-alignment,0x1000)
   if(P_OUTPUT_DIR)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${P_OUTPUT_DIR}")
   endif()

@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 
 
 def swap(src, dst):
@@ -57,6 +58,54 @@ def stage(folder, dst):
         os.utime(target, ns=(int(m * 1e9),) * 2)
 
 
+# Solid blocks: the installer decodes the blocks of an archive on several
+# threads at once, each block whole, so their size bounds both the memory a
+# block needs and how finely the work divides. Files that compress (programs,
+# tables, texts) share blocks of up to 32 MB, where a large window still pays;
+# already-compressed files (media, zip and gzip packs, installers) go into
+# blocks of 4 MB, where a window would find almost nothing to reuse.
+COMPRESSIBLE_BLOCK = "32m"
+PACKED_BLOCK = "4m"
+OPTIONS = ["-t7z", "-mx=5", "-m0=BCJ", "-m1=LZMA2", "-mmt=4", "-mtc=off", "-mta=off", "-scsUTF-8",
+           "-bso0", "-bsp0"]
+
+
+def already_compressed(path):
+    """True for a file of 64 KiB or more whose first MiB deflate barely shrinks."""
+    with open(path, "rb") as f:
+        head = f.read(1 << 20)
+    return len(head) >= 1 << 16 and len(zlib.compress(head, 1)) > 0.9 * len(head)
+
+
+def sevenzip(folder, out, bounded_blocks=True):
+    """Archives the entries of folder into out (which must not exist).
+    bounded_blocks=False gives the former layout: one solid block as far as a
+    32-bit process allows."""
+    entries = sorted(os.listdir(folder))
+    if not bounded_blocks:
+        subprocess.run(["7zz", "a"] + OPTIONS + ["-ms=64m", out] + entries, cwd=folder, check=True)
+        return
+    packed = []
+    for root, dirs, files in os.walk(folder):
+        dirs.sort()
+        for name in sorted(files):
+            p = os.path.join(root, name)
+            if already_compressed(p):
+                packed.append(os.path.relpath(p, folder).replace(os.sep, "/"))
+    with tempfile.TemporaryDirectory() as tmp:
+        listing = os.path.join(tmp, "packed.txt")
+        with open(listing, "w", encoding="utf-8") as f:
+            f.write("".join(p + "\n" for p in packed))
+        first = ["-x@" + listing] if packed else []
+        # The folders and the compressible files, then the packed files as
+        # new blocks of the same archive (7zz keeps the blocks it has).
+        subprocess.run(["7zz", "a"] + OPTIONS + ["-ms=" + COMPRESSIBLE_BLOCK] + first + [out] +
+                       entries, cwd=folder, check=True)
+        if packed:
+            subprocess.run(["7zz", "a"] + OPTIONS + ["-ms=" + PACKED_BLOCK, out,
+                            "@" + listing], cwd=folder, check=True)
+
+
 def archive(folder, out):
     out = os.path.abspath(out)
     os.makedirs(os.path.dirname(out), exist_ok=True)
@@ -67,11 +116,7 @@ def archive(folder, out):
     with tempfile.TemporaryDirectory(dir=os.path.dirname(out)) as tmp:
         staged = os.path.join(tmp, "payload")
         stage(folder, staged)
-        entries = sorted(os.listdir(staged))
-        # Solid LZMA2 with BCJ for executables; solid blocks capped for a 32-bit process.
-        cmd = ["7zz", "a", "-t7z", "-mx=5", "-m0=BCJ", "-m1=LZMA2", "-ms=64m", "-mmt=4", "-mtc=off",
-               "-mta=off", "-bso0", "-bsp0", out] + entries
-        subprocess.run(cmd, cwd=staged, check=True)
+        sevenzip(staged, out)
     swap(out, out + ".swapped")
 
 

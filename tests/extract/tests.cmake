@@ -18,7 +18,9 @@ endforeach()
 
 # Benchmark host (tools/bench/extract_bench.py): Lua_UnCompress7z in resource mode.
 add_executable(x7bench ${PROJECT_SOURCE_DIR}/tools/bench/x7bench.cpp)
-target_link_options(x7bench PRIVATE -municode -s)
+# Sections page-aligned in the file, as the installer's: the payload resource
+# is then mapped, not read in whole, when the program starts.
+target_link_options(x7bench PRIVATE -municode -s -Wl,--file-alignment,0x1000)
 target_link_libraries(x7bench PRIVATE zinengine psapi)
 set_target_properties(x7bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 

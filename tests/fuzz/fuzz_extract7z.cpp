@@ -1,7 +1,8 @@
 // The 7z extraction loop over an in-memory archive with a recording writer:
 // no path handed to the writer leaves the destination, every opened file is
 // closed once, writes only go to an open file, and the result is one of the
-// loop's codes. The first input byte picks the writer's failures.
+// loop's codes. The first input byte picks the writer's failures and whether
+// blocks are decoded on worker threads.
 #include <set>
 #include <vector>
 
@@ -129,7 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   Writer w(data[0]);
   std::vector<uint8_t> archive(data + 1, data + size);  // exact size: ASan sees overreads
-  int rc = zin::sevenz::ExtractArchive(archive.data(), archive.size(), kDest, w);
+  // Flag 128: three decoding threads within a small budget, so blocks are
+  // decoded ahead and waited for.
+  zin::sevenz::ExtractOptions options;
+  if (data[0] & 128) {
+    options.workers = 3;
+    options.memory_budget = size_t(1) << 20;
+  }
+  int rc = zin::sevenz::ExtractArchive(archive.data(), archive.size(), kDest, w, options);
   FUZZ_CHECK(!w.open());
   if (w.refused()) FUZZ_CHECK(rc == zin::sevenz::kRefusedEntry);
   // Every failed file is reported once, and only a failure ends with that code.

@@ -237,8 +237,9 @@ TEST(ExtractNames, WindowsAttributes) {
 
 TEST(ExtractStream, ReadAndSeek) {
   const uint8_t bytes[] = {1, 2, 3, 4, 5};
-  zin::sevenz::MemInStream s;
-  zin::sevenz::MemInStreamInit(&s, bytes, sizeof bytes);
+  zin::sevenz::MemorySource source(bytes, sizeof bytes);
+  zin::sevenz::SourceStream s;
+  zin::sevenz::SourceStreamInit(&s, &source);
   uint8_t buf[8] = {};
   size_t n = 3;
   EXPECT_EQ(s.vt.Read(&s.vt, buf, &n), 0);

@@ -1,28 +1,48 @@
 #!/usr/bin/env python3
-"""Makes the deterministic extraction benchmark payload and its archive.
+"""Makes the deterministic extraction benchmark payloads and their archives.
 
-mkbenchpayload.py OUTDIR
+mkbenchpayload.py OUTDIR [--kind product|small] [--archive-only]
 
-OUTDIR/payload/   about 111 MB: Wine's own PE files of this machine (a sorted,
-                  fixed selection, debug info stripped) in nested folders, plus
-                  incompressible data standing in for already-compressed media;
-                  every file and folder with a fixed time stamp
-OUTDIR/bench.7z   the archive made with 7zz: LZMA2, solid, BCJ, -mx=5, -mmt=4 (the
-                  thread count fixes the LZMA2 chunking, so the bytes repeat; about 67 MB)
+A payload shaped like a real product's, from files of this machine:
+  product  about 111 MB in about 200 files: Wine's own PE files (a sorted, fixed
+           selection, debug info stripped) in nested folders, its NLS tables, and
+           65 MB of already-compressed packs (gzip and zip packs of further PE
+           files and documentation), which the decoder has to work through like
+           any media a product ships (JPEG, PNG, installers inside installers)
+  small    many small files: PNG icons and C headers, about 6000 files
+Every file and folder gets a fixed time stamp.
+
+OUTDIR/<kind>/payload/   the files
+OUTDIR/<kind>/bench.7z   the archive as the packaging step makes it (mkpayload.py)
+OUTDIR/<kind>/single.7z  the same files as one solid block, as archives were made
+                         before parallel decoding (for the size comparison)
 """
+import argparse
+import gzip
+import hashlib
+import io
 import os
-import random
+import re
 import shutil
 import subprocess
 import sys
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import mkpayload  # noqa: E402
 
 PE_DIRS = [
     ("x64", "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", "x86_64-w64-mingw32-strip"),
     ("x86", "/usr/lib/i386-linux-gnu/wine/i386-windows", "i686-w64-mingw32-strip"),
 ]
-PE_BYTES = 49_500_000      # stripped PE files, taken in sorted order until this size
-TOTAL_BYTES = 111_000_000  # whole payload
-MEDIA_FILE = 3_000_000     # size of each incompressible file
+NLS_DIR = "/usr/share/wine/nls"
+PE_BYTES = 36_000_000      # stripped PE files, taken in sorted order until this size
+PACK_BYTES = 65_000_000    # gzip and zip packs
+PACK_FILE = 3_000_000      # compressed size of each pack
+SMALL_SOURCES = ["/usr/share/icons", "/usr/share/mingw-w64/include"]
+SMALL_FILES = 6000
+SMALL_BYTES = 60_000_000
 STAMP = 1600000000         # 2020-09-13 12:26:40 UTC
 
 
@@ -40,48 +60,141 @@ def pe_files():
     return out
 
 
-def main(outdir):
-    outdir = os.path.abspath(outdir)
-    payload = os.path.join(outdir, "payload")
-    if os.path.exists(payload):
-        shutil.rmtree(payload)
-    os.makedirs(payload)
+def doc_files():
+    """Documents, each content once (many packages ship the same texts)."""
+    out, seen = [], set()
+    for root, dirs, files in os.walk("/usr/share/doc"):
+        dirs.sort()
+        for n in sorted(files):
+            p = os.path.join(root, n)
+            if not os.path.isfile(p) or os.path.islink(p):
+                continue
+            with open(p, "rb") as f:
+                h = hashlib.sha256(f.read()).digest()
+            if h not in seen:
+                seen.add(h)
+                out.append(p)
+    return out
+
+
+def product(payload):
     total = 0
-    for tag, src, strip in pe_files():
+    pes = pe_files()
+    used = 0
+    for tag, src, strip in pes:
         if total >= PE_BYTES:
             break
+        used += 1
         name = os.path.basename(src)
-        # Nested folders: bin/<arch>/<first letter>/<name>
         dst = os.path.join(payload, "bin", tag, name[0].lower(), name)
         os.makedirs(os.path.dirname(dst), exist_ok=True)
         # strip stamps the PE header with the current time unless told otherwise.
         subprocess.run([strip, "--strip-debug", "-o", dst, src], check=True,
                        env=dict(os.environ, SOURCE_DATE_EPOCH=str(STAMP)))
         total += os.path.getsize(dst)
-    rnd = random.Random(2024)
-    i = 0
-    while total < TOTAL_BYTES:
-        n = min(MEDIA_FILE, TOTAL_BYTES - total)
-        dst = os.path.join(payload, "res", "media%d" % (i // 10), "pack%03d.dat" % i)
+    nls = os.path.join(payload, "nls")
+    os.makedirs(nls)
+    for n in sorted(os.listdir(NLS_DIR)):
+        shutil.copyfile(os.path.join(NLS_DIR, n), os.path.join(nls, n))
+        total += os.path.getsize(os.path.join(nls, n))
+    # Packs: the further PE files (with their debug info) and documents, in
+    # order, cut into gzip streams and zip archives of about PACK_FILE bytes.
+    # One file per family: Wine builds some DLLs many times from one source
+    # (d3dx9_24 .. d3dx9_43), and packs of near copies are no product's media.
+    sources, families = [], set()
+    for _, p, _ in pes[used:]:
+        family = re.sub(r"[0-9_]+", "", os.path.basename(p))
+        if family not in families:
+            families.add(family)
+            sources.append(p)
+    sources += doc_files()
+    packs, i, k = 0, 0, 0
+    while packs < PACK_BYTES and k < len(sources):
+        zipped = i % 4 == 3
+        name = "pack%03d.%s" % (i, "zip" if zipped else "gz")
+        dst = os.path.join(payload, "res", "media%d" % (i // 10), name)
         os.makedirs(os.path.dirname(dst), exist_ok=True)
+        buf = io.BytesIO()
+        if zipped:
+            with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+                while buf.tell() < PACK_FILE and k < len(sources):
+                    info = zipfile.ZipInfo("f%05d_%s" % (k, os.path.basename(sources[k])),
+                                           (2020, 9, 13, 12, 26, 40))
+                    info.compress_type = zipfile.ZIP_DEFLATED
+                    with open(sources[k], "rb") as f:
+                        z.writestr(info, f.read())
+                    k += 1
+        else:
+            with gzip.GzipFile(fileobj=buf, mode="wb", compresslevel=6, mtime=0) as g:
+                while buf.tell() < PACK_FILE and k < len(sources):
+                    with open(sources[k], "rb") as f:
+                        g.write(f.read())
+                    k += 1
+        data = buf.getvalue()
         with open(dst, "wb") as f:
-            f.write(rnd.randbytes(n))
-        total += n
+            f.write(data)
+        packs += len(data)
+        total += len(data)
         i += 1
-    for root, dirs, files in os.walk(payload, topdown=False):
-        for n in files + dirs:
-            os.utime(os.path.join(root, n), (STAMP, STAMP))
-    os.utime(payload, (STAMP, STAMP))
+    return total
 
-    arc = os.path.join(outdir, "bench.7z")
-    if os.path.exists(arc):
-        os.remove(arc)
-    subprocess.run(["7zz", "a", "-t7z", "-m0=LZMA2", "-mf=BCJ", "-mx=5", "-ms=on", "-mtc=off",
-                    "-mta=off", "-mmt=4", "-bso0", "-bsp0", arc, "bin", "res"], cwd=payload, check=True)
-    print("payload %d bytes, archive %d bytes" % (total, os.path.getsize(arc)))
+
+def small(payload):
+    total, count = 0, 0
+    for base in SMALL_SOURCES:
+        tag = os.path.basename(base)
+        for root, dirs, files in os.walk(base):
+            dirs.sort()
+            for n in sorted(files):
+                src = os.path.join(root, n)
+                if os.path.islink(src) or not os.path.isfile(src):
+                    continue
+                size = os.path.getsize(src)
+                if count >= SMALL_FILES or total + size > SMALL_BYTES or size > 256 * 1024:
+                    continue
+                dst = os.path.join(payload, tag, os.path.relpath(src, base))
+                os.makedirs(os.path.dirname(dst), exist_ok=True)
+                shutil.copyfile(src, dst)
+                total += size
+                count += 1
+    return total
+
+
+def make(outdir, kind, archive_only):
+    work = os.path.join(os.path.abspath(outdir), kind)
+    payload = os.path.join(work, "payload")
+    if not archive_only or not os.path.isdir(payload):
+        if os.path.exists(payload):
+            shutil.rmtree(payload)
+        os.makedirs(payload)
+        product(payload) if kind == "product" else small(payload)
+        for root, dirs, files in os.walk(payload, topdown=False):
+            for n in files + dirs:
+                os.utime(os.path.join(root, n), (STAMP, STAMP))
+        os.utime(payload, (STAMP, STAMP))
+    total = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(payload) for f in fs)
+    files = sum(len(fs) for _, _, fs in os.walk(payload))
+    sizes = {}
+    for name, blocks in (("bench.7z", True), ("single.7z", False)):
+        arc = os.path.join(work, name)
+        if os.path.exists(arc):
+            os.remove(arc)
+        mkpayload.sevenzip(payload, arc, bounded_blocks=blocks)
+        sizes[name] = os.path.getsize(arc)
+    print("%s: %d files, %d bytes; archive %d bytes, as one block %d bytes (%+.2f %%)" % (
+        kind, files, total, sizes["bench.7z"], sizes["single.7z"],
+        100.0 * (sizes["bench.7z"] - sizes["single.7z"]) / sizes["single.7z"]))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("outdir")
+    ap.add_argument("--kind", choices=["product", "small"], default="product")
+    ap.add_argument("--archive-only", action="store_true",
+                    help="keep an existing payload folder, remake the archives")
+    a = ap.parse_args()
+    make(a.outdir, a.kind, a.archive_only)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    main(sys.argv[1])
+    main()

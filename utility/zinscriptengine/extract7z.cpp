@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include <7zFile.h>
+#include <7zTypes.h>
 
 #include "cvybaselog.h"
 #include "hostapi.h"
@@ -213,12 +213,155 @@ class DiskWriter : public zin::sevenz::IFileWriter {
   std::u16string path_;
 };
 
-struct FreeDeleter {
-  void operator()(uint8_t* p) const { std::free(p); }
+// The archive file, read at offsets so that every decoding thread keeps
+// its own position on the one handle.
+class FileSource : public zin::sevenz::IArchiveSource {
+ public:
+  FileSource(HANDLE file, uint64_t size) : file_(file), size_(size) {}
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, uint8_t* buf, size_t size, size_t* got) override {
+    *got = 0;
+    while (size > 0 && offset < size_) {
+      OVERLAPPED at = {};
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      DWORD piece = size < (DWORD(1) << 30) ? static_cast<DWORD>(size) : (DWORD(1) << 30);
+      DWORD n = 0;
+      if (!::ReadFile(file_, buf, piece, &n, &at)) return ::GetLastError() == ERROR_HANDLE_EOF;
+      if (n == 0) break;
+      *got += n;
+      buf += n;
+      offset += n;
+      size -= n;
+    }
+    return true;
+  }
+
+ private:
+  HANDLE file_;
+  uint64_t size_;
 };
 
-// Resource mode: a private copy of the "_7Z" resource with bytes 0 and 1
-// exchanged back. Returns false (with its record) when it cannot be loaded.
+// Where the bytes at p of this module's image lie in its file: the section
+// that holds them, when they lie wholly inside its stored part.
+bool ImageFileOffset(HMODULE module, const void* p, size_t size, uint64_t* offset) {
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(module);
+  const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return false;
+  const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  if (nt->Signature != IMAGE_NT_SIGNATURE) return false;
+  const uint8_t* at = static_cast<const uint8_t*>(p);
+  if (at < base) return false;
+  uint64_t rva = static_cast<uint64_t>(at - base);
+  const IMAGE_SECTION_HEADER* sec = IMAGE_FIRST_SECTION(nt);
+  for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++sec) {
+    uint64_t start = sec->VirtualAddress, stored = sec->SizeOfRawData;
+    if (rva >= start && rva + size <= start + stored) {
+      *offset = sec->PointerToRawData + (rva - start);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The resource read from the program's file rather than through its mapped
+// image: pages of the image that are never touched stay out of the working
+// set. Null when the file cannot be read or does not hold the same bytes.
+class ImageFileSource : public zin::sevenz::IArchiveSource {
+ public:
+  static std::unique_ptr<ImageFileSource> Open(HMODULE module, const uint8_t* bytes, size_t size) {
+    uint64_t offset = 0;
+    if (size < 2 || !ImageFileOffset(module, bytes, size, &offset)) return nullptr;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      DWORD n = ::GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
+      if (n == 0) return nullptr;
+      if (n < path.size()) {
+        path.resize(n);
+        break;
+      }
+      if (path.size() >= 32768) return nullptr;
+      path.resize(path.size() * 2);
+    }
+    zin::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return nullptr;
+    std::unique_ptr<ImageFileSource> s(new ImageFileSource(std::move(file), offset, bytes, size));
+    // The file must still be the image: its first and last bytes of the resource match.
+    uint8_t head[256], tail[256];
+    size_t n = size < sizeof head ? size : sizeof head, got = 0;
+    if (!s->Raw(0, head, n, &got) || got != n || std::memcmp(head, bytes, n) != 0) return nullptr;
+    if (!s->Raw(size - n, tail, n, &got) || got != n || std::memcmp(tail, bytes + size - n, n) != 0)
+      return nullptr;
+    return s;
+  }
+
+  uint64_t Size() const override { return size_; }
+
+  bool ReadAt(uint64_t offset, uint8_t* buf, size_t size, size_t* got) override {
+    if (!Raw(offset, buf, size, got)) return false;
+    // Undo the stored exchange of bytes 0 and 1 (the mapped image has them).
+    for (uint64_t k = offset; k < 2 && k < offset + *got; ++k) buf[k - offset] = bytes_[1 - k];
+    return true;
+  }
+
+ private:
+  ImageFileSource(zin::UniqueFile file, uint64_t base, const uint8_t* bytes, size_t size)
+      : file_(std::move(file)), reader_(file_.get(), base + size), base_(base), bytes_(bytes),
+        size_(size) {}
+
+  bool Raw(uint64_t offset, uint8_t* buf, size_t size, size_t* got) {
+    *got = 0;
+    if (offset >= size_) return true;
+    if (size > size_ - offset) size = static_cast<size_t>(size_ - offset);
+    return reader_.ReadAt(base_ + offset, buf, size, got);
+  }
+
+  zin::UniqueFile file_;
+  FileSource reader_;
+  uint64_t base_;
+  const uint8_t* bytes_;
+  size_t size_;
+};
+
+// Decoding threads: as many as the processors this process may run on
+// (its affinity mask, so a restricted start such as taskset is honoured),
+// at most kMaxThreads, and fewer when memory is short. ZIN_EXTRACT_THREADS=n
+// sets the number (1: everything on the calling thread).
+constexpr unsigned kMaxThreads = 8;
+constexpr size_t kMemoryBudget = size_t(64) << 20;
+
+zin::sevenz::ExtractOptions DecodingOptions() {
+  zin::sevenz::ExtractOptions o;
+  unsigned threads = 0;
+  wchar_t forced[16];
+  DWORD n = ::GetEnvironmentVariableW(L"ZIN_EXTRACT_THREADS", forced, 16);
+  if (n > 0 && n < 16) threads = static_cast<unsigned>(std::wcstoul(forced, nullptr, 10));
+  if (threads == 0) {
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system))
+      for (; process; process &= process - 1) ++threads;
+    if (threads == 0) threads = 1;
+  }
+  if (threads > kMaxThreads) threads = kMaxThreads;
+  o.memory_budget = kMemoryBudget;
+  MEMORYSTATUSEX mem = {sizeof mem};
+  if (::GlobalMemoryStatusEx(&mem) && mem.ullAvailPhys / 4 < o.memory_budget) {
+    o.memory_budget = static_cast<size_t>(mem.ullAvailPhys / 4);
+    if (o.memory_budget < (size_t(16) << 20)) threads = 1;
+  }
+  // The calling thread writes the files and decodes when nobody is ahead.
+  o.workers = threads > 1 ? threads : 0;
+  // Below the window's thread, so that the window stays responsive.
+  o.on_worker_start = [] { ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); };
+  return o;
+}
+
+// Resource mode: the "_7Z" resource read in place, from the program's file
+// or else through its image; its first two bytes are stored exchanged and
+// are exchanged back as they are read.
+// Returns false (with its record) when it cannot be loaded.
 bool ExtractResource(lua_State* L, const std::wstring& dest, zin::sevenz::IFileWriter& out,
                      int* code) {
   std::wstring name;
@@ -239,18 +382,16 @@ bool ExtractResource(lua_State* L, const std::wstring& dest, zin::sevenz::IFileW
   }
   if (!IS_INTRESOURCE(id)) zin::DebugRecord(kStartRecord, name, dest);
   size_t size = ::SizeofResource(self, info);
-  std::unique_ptr<uint8_t, FreeDeleter> copy(static_cast<uint8_t*>(std::malloc(size ? size : 1)));
-  if (!copy) {
-    *code = zin::sevenz::kNoMemory;
-    return true;
-  }
-  std::memcpy(copy.get(), bytes, size);
-  if (size >= 2) std::swap(copy.get()[0], copy.get()[1]);
-  *code = zin::sevenz::ExtractArchive(copy.get(), size, U16(dest), out);
+  const uint8_t* stored = static_cast<const uint8_t*>(bytes);
+  std::unique_ptr<ImageFileSource> from_file = ImageFileSource::Open(self, stored, size);
+  zin::sevenz::MemorySource in_memory(stored, size, true);
+  zin::sevenz::IArchiveSource& source =
+      from_file ? static_cast<zin::sevenz::IArchiveSource&>(*from_file) : in_memory;
+  *code = zin::sevenz::ExtractArchive(source, U16(dest), out, DecodingOptions());
   return true;
 }
 
-// File mode: the decoder's file stream over the archive file.
+// File mode: the archive file opened for reading.
 bool ExtractFile(lua_State* L, const std::wstring& dest, zin::sevenz::IFileWriter& out,
                  int* code) {
   std::wstring path = zin::host::PathArg(L, 1);
@@ -259,15 +400,15 @@ bool ExtractFile(lua_State* L, const std::wstring& dest, zin::sevenz::IFileWrite
     return false;
   }
   zin::DebugRecord(kStartRecord, path, dest);
-  CFileInStream in;
-  FileInStream_CreateVTable(&in);
-  File_Construct(&in.file);
-  if (InFile_OpenW(&in.file, path.c_str()) != 0) {
+  zin::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (!file || !::GetFileSizeEx(file.get(), &size)) {
     *code = SZ_ERROR_READ;
     return true;
   }
-  *code = zin::sevenz::ExtractArchive(&in.vt, U16(dest), out);
-  File_Close(&in.file);
+  FileSource source(file.get(), static_cast<uint64_t>(size.QuadPart));
+  *code = zin::sevenz::ExtractArchive(source, U16(dest), out, DecodingOptions());
   return true;
 }
 

@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -21,18 +24,24 @@ void* HeapAllocate(ISzAllocPtr, size_t size) { return size ? std::malloc(size) :
 void HeapFree(ISzAllocPtr, void* p) { std::free(p); }
 const ISzAlloc kHeap = {HeapAllocate, HeapFree};
 
-SRes MemRead(ISeekInStreamPtr pp, void* buf, size_t* size) {
-  MemInStream* s = reinterpret_cast<MemInStream*>(const_cast<ISeekInStream*>(pp));
-  size_t left = s->position < s->size ? s->size - s->position : 0;
-  size_t n = *size < left ? *size : left;
-  if (n) std::memcpy(buf, s->bytes + s->position, n);
-  s->position += n;
-  *size = n;
+SRes SourceRead(ISeekInStreamPtr pp, void* buf, size_t* size) {
+  SourceStream* s = reinterpret_cast<SourceStream*>(const_cast<ISeekInStream*>(pp));
+  if (s->stop && *s->stop) {
+    *size = 0;
+    return SZ_ERROR_READ;
+  }
+  size_t got = 0;
+  if (!s->source->ReadAt(s->position, static_cast<uint8_t*>(buf), *size, &got)) {
+    *size = 0;
+    return SZ_ERROR_READ;
+  }
+  s->position += got;
+  *size = got;
   return SZ_OK;
 }
 
-SRes MemSeek(ISeekInStreamPtr pp, Int64* pos, ESzSeek origin) {
-  MemInStream* s = reinterpret_cast<MemInStream*>(const_cast<ISeekInStream*>(pp));
+SRes SourceSeek(ISeekInStreamPtr pp, Int64* pos, ESzSeek origin) {
+  SourceStream* s = reinterpret_cast<SourceStream*>(const_cast<ISeekInStream*>(pp));
   Int64 base;
   switch (origin) {
     case SZ_SEEK_SET:
@@ -42,14 +51,14 @@ SRes MemSeek(ISeekInStreamPtr pp, Int64* pos, ESzSeek origin) {
       base = static_cast<Int64>(s->position);
       break;
     case SZ_SEEK_END:
-      base = static_cast<Int64>(s->size);
+      base = static_cast<Int64>(s->source->Size());
       break;
     default:
       return 87;
   }
   Int64 target = base + *pos;
   if (target < 0) return 87;
-  s->position = static_cast<size_t>(target);
+  s->position = static_cast<uint64_t>(target);
   *pos = target;
   return SZ_OK;
 }
@@ -71,12 +80,27 @@ bool IsDotsAndSpaces(const char16_t* b, const char16_t* e) {
 
 }  // namespace
 
-void MemInStreamInit(MemInStream* s, const uint8_t* bytes, size_t size) {
-  s->vt.Read = MemRead;
-  s->vt.Seek = MemSeek;
-  s->bytes = bytes;
-  s->size = size;
+bool MemorySource::ReadAt(uint64_t offset, uint8_t* buf, size_t size, size_t* got) {
+  size_t n = 0;
+  if (offset < size_) {
+    size_t left = size_ - static_cast<size_t>(offset);
+    n = size < left ? size : left;
+    std::memcpy(buf, bytes_ + offset, n);
+    // Undo the stored exchange of bytes 0 and 1 in what was read.
+    if (swapped_ && offset < 2) {
+      for (size_t k = 0; k < n && offset + k < 2; ++k) buf[k] = bytes_[1 - (offset + k)];
+    }
+  }
+  *got = n;
+  return true;
+}
+
+void SourceStreamInit(SourceStream* s, IArchiveSource* source, const std::atomic<bool>* stop) {
+  s->vt.Read = SourceRead;
+  s->vt.Seek = SourceSeek;
+  s->source = source;
   s->position = 0;
+  s->stop = stop;
 }
 
 bool IsSafeEntryName(const std::u16string& name) {
@@ -99,35 +123,216 @@ uint32_t WindowsAttributes(uint32_t stored) {
   return stored;
 }
 
-int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWriter& out) {
-  CrcGenerateTable();
-  CLookToRead2 look;
-  LookToRead2_CreateVTable(&look, False);
-  look.realStream = stream;
-  look.buf = static_cast<Byte*>(ISzAlloc_Alloc(&kHeap, kLookBufferSize));
-  if (!look.buf) return SZ_ERROR_MEM;
-  look.bufSize = kLookBufferSize;
-  LookToRead2_INIT(&look);
+namespace {
 
-  CSzArEx db;
-  SzArEx_Init(&db);
-  int res = SzArEx_Open(&db, &look.vt, &kHeap, &kHeap);
+constexpr UInt32 kNoFolder = 0xFFFFFFFF;
+constexpr size_t kWorkerLookSize = size_t(1) << 18;
 
-  UInt32 block = 0xFFFFFFFF;
-  Byte* block_buf = nullptr;
-  size_t block_size = 0;
+// One solid block: decoded once, whole, by a worker or by the writer.
+struct Block {
+  enum State { kWaiting, kDecoding, kReady };
+  UInt32 folder = kNoFolder;
+  size_t size = 0;            // unpacked bytes
+  uint8_t* data = nullptr;
+  State state = kWaiting;
+  SRes res = SZ_OK;           // of the whole block: reported at its first file
+  UInt32 bad_file = kNoFolder;  // first file whose bytes fail their check
+  SRes bad_res = SZ_OK;
+};
+
+// The solid blocks of an archive in the order their files come. Workers
+// decode them in that order, ahead of the writer, within the memory budget;
+// the writer takes each one when its first file comes and gives it back
+// after its last, and decodes it itself when no worker has started it.
+class BlockQueue {
+ public:
+  BlockQueue(const CSzArEx* db, IArchiveSource* source, const ExtractOptions& options)
+      : db_(db), source_(source), options_(options) {
+    UInt32 last = kNoFolder;
+    for (UInt32 i = 0; i < db->NumFiles; ++i) {
+      UInt32 f = db->FileToFolder[i];
+      if (f == kNoFolder || f == last || SzArEx_IsDir(db, i)) continue;
+      Block b;
+      b.folder = last = f;
+      UInt64 size = SzAr_GetFolderUnpackSize(&db->db, f);
+      b.size = static_cast<size_t>(size);
+      if (b.size != size) {
+        b.size = 0;
+        b.res = SZ_ERROR_MEM;
+      }
+      blocks_.push_back(b);
+    }
+    if (blocks_.size() < 2) return;  // nothing to decode ahead
+    for (unsigned k = 0; k < options.workers && k + 1 < blocks_.size(); ++k) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (...) {
+        break;  // fewer workers; the writer decodes what is left
+      }
+    }
+  }
+
+  ~BlockQueue() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    for (Block& b : blocks_) std::free(b.data);
+  }
+
+  // The bytes of file i, which has data; its block is taken when it is not
+  // the current one (giving the current one back). The block's own error,
+  // or the file's, when it has one.
+  SRes FileData(UInt32 i, const uint8_t** data, size_t* size) {
+    UInt32 f = db_->FileToFolder[i];
+    if (current_ == kNone || blocks_[current_].folder != f) {
+      if (current_ != kNone) GiveBack(current_);
+      current_ = current_ == kNone ? 0 : current_ + 1;
+      if (current_ >= blocks_.size() || blocks_[current_].folder != f) return SZ_ERROR_FAIL;
+      Take(current_);
+    }
+    const Block& b = blocks_[current_];
+    if (b.res != SZ_OK) return b.res;
+    if (i == b.bad_file) return b.bad_res;
+    *data = b.data + (db_->UnpackPositions[i] - db_->UnpackPositions[db_->FolderToFile[f]]);
+    *size = static_cast<size_t>(db_->UnpackPositions[i + 1] - db_->UnpackPositions[i]);
+    return SZ_OK;
+  }
+
+ private:
+  static constexpr size_t kNone = size_t(-1);
+
+  void Take(size_t k) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      Block& b = blocks_[k];
+      if (b.state == Block::kReady) return;
+      if (b.state == Block::kWaiting && next_ == k) {
+        Start(k);
+        lock.unlock();
+        SourceStream in;
+        SourceStreamInit(&in, source_);
+        Decode(b, &in.vt, kWorkerLookSize);
+        lock.lock();
+        b.state = Block::kReady;
+        return;
+      }
+      changed_.wait(lock);
+    }
+  }
+
+  void GiveBack(size_t k) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Block& b = blocks_[k];
+      std::free(b.data);
+      b.data = nullptr;
+      held_ -= b.size;
+    }
+    changed_.notify_all();
+  }
+
+  // Called with the lock held.
+  void Start(size_t k) {
+    blocks_[k].state = Block::kDecoding;
+    held_ += blocks_[k].size;
+    ++next_;
+  }
+
+  bool MayStart() const {
+    if (next_ >= blocks_.size()) return false;
+    size_t size = blocks_[next_].size;
+    return held_ == 0 || (size <= options_.memory_budget && held_ <= options_.memory_budget - size);
+  }
+
+  void Work() {
+    if (options_.on_worker_start) options_.on_worker_start();
+    SourceStream in;
+    SourceStreamInit(&in, source_, &stop_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || next_ >= blocks_.size() || MayStart(); });
+      if (stop_ || next_ >= blocks_.size()) return;
+      size_t k = next_;
+      Start(k);
+      lock.unlock();
+      Decode(blocks_[k], &in.vt, kWorkerLookSize);
+      lock.lock();
+      blocks_[k].state = Block::kReady;
+      changed_.notify_all();
+    }
+  }
+
+  // Decodes block b whole and checks each of its files as the decoder's own
+  // extraction does (range, then checksum). Runs without the lock: only this
+  // thread touches b until it is marked ready.
+  void Decode(Block& b, ISeekInStreamPtr stream, size_t look_size) {
+    if (b.res != SZ_OK) return;
+    CLookToRead2 look;
+    LookToRead2_CreateVTable(&look, False);
+    look.realStream = stream;
+    look.buf = static_cast<Byte*>(std::malloc(look_size));
+    look.bufSize = look_size;
+    LookToRead2_INIT(&look);
+    if (!look.buf || (b.size && !(b.data = static_cast<uint8_t*>(std::malloc(b.size))))) {
+      std::free(look.buf);
+      b.res = SZ_ERROR_MEM;
+      return;
+    }
+    b.res = SzAr_DecodeFolder(&db_->db, b.folder, &look.vt, db_->dataPos, b.data, b.size, &kHeap);
+    std::free(look.buf);
+    if (b.res != SZ_OK) return;
+    const UInt32 first = db_->FolderToFile[b.folder];
+    const UInt64 base = db_->UnpackPositions[first];
+    for (UInt32 i = first; i < db_->FolderToFile[b.folder + 1]; ++i) {
+      if (db_->FileToFolder[i] != b.folder) continue;
+      UInt64 offset = db_->UnpackPositions[i] - base;
+      UInt64 size = db_->UnpackPositions[i + 1] - db_->UnpackPositions[i];
+      SRes r = SZ_OK;
+      if (offset + size > b.size)
+        r = SZ_ERROR_FAIL;
+      else if (SzBitWithVals_Check(&db_->CRCs, i) &&
+               CrcCalc(b.data + offset, static_cast<size_t>(size)) != db_->CRCs.Vals[i])
+        r = SZ_ERROR_CRC;
+      if (r != SZ_OK) {
+        b.bad_file = i;
+        b.bad_res = r;
+        return;
+      }
+    }
+  }
+
+  const CSzArEx* db_;
+  IArchiveSource* source_;
+  ExtractOptions options_;
+  std::vector<Block> blocks_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t next_ = 0;     // the next block to start
+  size_t held_ = 0;     // unpacked bytes of the blocks started and not given back
+  size_t current_ = kNone;  // the writer's block
+  std::atomic<bool> stop_{false};
+};
+
+// The loop over the entries of an opened archive.
+int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16string& dest,
+                   IFileWriter& out, const ExtractOptions& options) {
+  int res = SZ_OK;
   std::u16string full;
   std::vector<UInt16> name16;
   std::unordered_set<std::u16string> folders;
   const size_t root = dest.size() + 1;
-
   // Out of memory anywhere in the loop (names, the writer's paths) ends it
   // with kNoMemory; the decoder reports its own allocation failures.
   try {
-    for (UInt32 i = 0; res == SZ_OK && i < db.NumFiles; ++i) {
-      size_t len = SzArEx_GetFileNameUtf16(&db, i, nullptr);
+    BlockQueue blocks(db, &source, options);
+    for (UInt32 i = 0; res == SZ_OK && i < db->NumFiles; ++i) {
+      size_t len = SzArEx_GetFileNameUtf16(db, i, nullptr);
       if (name16.size() < len) name16.resize(len);
-      SzArEx_GetFileNameUtf16(&db, i, name16.data());
+      SzArEx_GetFileNameUtf16(db, i, name16.data());
       std::u16string name(name16.begin(), name16.begin() + (len ? len - 1 : 0));
       full.reserve(root + name.size() + 1);
       full.assign(dest).append(1, u'\\').append(name);
@@ -136,13 +341,12 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
         res = kRefusedEntry;
         break;
       }
-      const bool is_dir = SzArEx_IsDir(&db, i);
-      size_t offset = 0, size = 0;
-      // Files without data have no block; asking the decoder for them would
-      // drop the cached solid block.
-      if (!is_dir && db.FileToFolder[i] != 0xFFFFFFFF) {
-        res = SzArEx_Extract(&db, &look.vt, i, &block, &block_buf, &block_size, &offset, &size,
-                             &kHeap, &kHeap);
+      const bool is_dir = SzArEx_IsDir(db, i);
+      const uint8_t* data = nullptr;
+      size_t size = 0;
+      // Files without data have no block.
+      if (!is_dir && db->FileToFolder[i] != kNoFolder) {
+        res = blocks.FileData(i, &data, &size);
         if (res != SZ_OK) break;
       }
       // Folders below the destination: a reparse point among them would send
@@ -186,7 +390,6 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
           break;
         }
       }
-      const uint8_t* data = block_buf ? block_buf + offset : nullptr;
       bool written = true;
       for (size_t done = 0; done < size && written;) {
         size_t piece = size - done < kWritePiece ? size - done : kWritePiece;
@@ -201,12 +404,12 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
         res = kWriteFailed;
         break;
       }
-      if (SzBitWithVals_Check(&db.MTime, i)) {
-        const CNtfsFileTime& t = db.MTime.Vals[i];
+      if (SzBitWithVals_Check(&db->MTime, i)) {
+        const CNtfsFileTime& t = db->MTime.Vals[i];
         out.SetModifiedTime((uint64_t(t.High) << 32) | t.Low);
       }
-      if (SzBitWithVals_Check(&db.Attribs, i))
-        out.SetAttributes(full, WindowsAttributes(db.Attribs.Vals[i]));
+      if (SzBitWithVals_Check(&db->Attribs, i))
+        out.SetAttributes(full, WindowsAttributes(db->Attribs.Vals[i]));
       if (!out.Close(&error)) {
         out.RemovePartial(full);
         out.OnFailed(full, FailedStep::kClose, error);
@@ -218,18 +421,37 @@ int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWri
   } catch (const std::bad_alloc&) {
     res = kNoMemory;
   }
+  return res;
+}
 
-  ISzAlloc_Free(&kHeap, block_buf);
-  SzArEx_Free(&db, &kHeap);
+}  // namespace
+
+int ExtractArchive(IArchiveSource& source, const std::u16string& dest, IFileWriter& out,
+                   const ExtractOptions& options) {
+  CrcGenerateTable();
+  SourceStream in;
+  SourceStreamInit(&in, &source);
+  CLookToRead2 look;
+  LookToRead2_CreateVTable(&look, False);
+  look.realStream = &in.vt;
+  look.buf = static_cast<Byte*>(ISzAlloc_Alloc(&kHeap, kLookBufferSize));
+  if (!look.buf) return SZ_ERROR_MEM;
+  look.bufSize = kLookBufferSize;
+  LookToRead2_INIT(&look);
+
+  CSzArEx db;
+  SzArEx_Init(&db);
+  int res = SzArEx_Open(&db, &look.vt, &kHeap, &kHeap);
   ISzAlloc_Free(&kHeap, look.buf);
+  if (res == SZ_OK) res = ExtractEntries(&db, source, dest, out, options);
+  SzArEx_Free(&db, &kHeap);
   return res;
 }
 
 int ExtractArchive(const uint8_t* bytes, size_t size, const std::u16string& dest,
-                   IFileWriter& out) {
-  MemInStream s;
-  MemInStreamInit(&s, bytes, size);
-  return ExtractArchive(&s.vt, dest, out);
+                   IFileWriter& out, const ExtractOptions& options) {
+  MemorySource source(bytes, size);
+  return ExtractArchive(source, dest, out, options);
 }
 
 }  // namespace sevenz

@@ -1,7 +1,10 @@
 // The 7z extraction loop, apart from the platform: archive bytes come in
-// through a seekable stream, folders and files go out through IFileWriter.
-// Portable C++ (no Win32), so it also builds natively.
+// through an IArchiveSource, folders and files go out through IFileWriter.
+// Solid blocks may be decoded ahead on worker threads; everything the writer
+// sees happens on the calling thread, in archive order. Portable C++ (no
+// Win32), so it also builds natively.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,14 +64,53 @@ class IFileWriter {
   virtual void OnRefusedEntry(const std::u16string& name) = 0;
 };
 
-// A seekable input stream over bytes in memory (not owned).
-struct MemInStream {
-  ISeekInStream vt;
-  const uint8_t* bytes;
-  size_t size;
-  size_t position;
+// Archive bytes that several threads may read at once.
+class IArchiveSource {
+ public:
+  virtual ~IArchiveSource() = default;
+  virtual uint64_t Size() const = 0;
+  // Copies up to size bytes from offset into buf; fewer only at the end.
+  // False on a read error.
+  virtual bool ReadAt(uint64_t offset, uint8_t* buf, size_t size, size_t* got) = 0;
 };
-void MemInStreamInit(MemInStream* s, const uint8_t* bytes, size_t size);
+
+// Bytes in memory (not owned). With swapped_head the first two bytes are
+// stored exchanged and are read back in their archive order, so the stored
+// bytes need no private copy.
+class MemorySource : public IArchiveSource {
+ public:
+  MemorySource(const uint8_t* bytes, size_t size, bool swapped_head = false)
+      : bytes_(bytes), size_(size), swapped_(swapped_head && size >= 2) {}
+  uint64_t Size() const override { return size_; }
+  bool ReadAt(uint64_t offset, uint8_t* buf, size_t size, size_t* got) override;
+
+ private:
+  const uint8_t* bytes_;
+  size_t size_;
+  bool swapped_;
+};
+
+// A seekable input stream of the decoder over a source, with a position of
+// its own (one per thread). Reads fail once *stop is set.
+struct SourceStream {
+  ISeekInStream vt;
+  IArchiveSource* source;
+  uint64_t position;
+  const std::atomic<bool>* stop;
+};
+void SourceStreamInit(SourceStream* s, IArchiveSource* source,
+                      const std::atomic<bool>* stop = nullptr);
+
+struct ExtractOptions {
+  // Threads that decode solid blocks ahead while the calling thread writes;
+  // 0 decodes every block on the calling thread when its first file comes.
+  unsigned workers = 0;
+  // Unpacked bytes of the blocks decoded or being decoded ahead; a block is
+  // always started when none is held, however large.
+  size_t memory_budget = size_t(64) << 20;
+  // Called first on every worker thread.
+  void (*on_worker_start)() = nullptr;
+};
 
 // True when an entry name stays below the destination: no empty name, no
 // leading separator, no ':' (drive letters, alternate streams), and no
@@ -82,9 +124,12 @@ uint32_t WindowsAttributes(uint32_t stored);
 
 // Extracts every entry below dest. Returns kOk, kNoMemory, kWriteFailed,
 // kRefusedEntry or the decoder's error code. Entries before a failure stay.
-int ExtractArchive(ISeekInStreamPtr stream, const std::u16string& dest, IFileWriter& out);
+// Every call of out is made on the calling thread, in archive order, whatever
+// the number of workers.
+int ExtractArchive(IArchiveSource& source, const std::u16string& dest, IFileWriter& out,
+                   const ExtractOptions& options = ExtractOptions());
 int ExtractArchive(const uint8_t* bytes, size_t size, const std::u16string& dest,
-                   IFileWriter& out);
+                   IFileWriter& out, const ExtractOptions& options = ExtractOptions());
 
 }  // namespace sevenz
 }  // namespace zin
