@@ -20,6 +20,7 @@ PACKAGES=(
   wine wine64 wine32:i386
   xvfb xauth xdotool imagemagick fonts-wqy-microhei locales
   7zip zip unzip librsvg2-bin qrencode openssl nsis osslsigncode curl x11-utils
+  binutils bc iproute2 util-linux
 )
 
 # Source packages compiled for the target (name/suite). Add one line per library.
@@ -34,30 +35,49 @@ SOURCES=(
 
 pkg_hash() { printf '%s\n' "${PACKAGES[@]}" "${SOURCES[@]}" | sha256sum | cut -c1-16; }
 
-# nanosvg is only in Debian's newer release, whose mirror lacks its .dsc: fetch
-# the .orig.tar.xz and check its SHA-256 against that release's signed Sources
-# index (read through a temporary deb-src-only list of its own, removed afterwards).
+# The machine's Debian mirror, from its own binary entries (DEB822 .sources
+# files or classic one-line lists), so no host is named here.
+mirror_uri() {
+  local f uri=""
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $f && $f != */zin-src.sources ]] || continue
+    uri=$(awk 'BEGIN{RS=""} /Types:[^\n]*deb/ && /Suites:[^\n]*bookworm/ && !/security/ {
+                 if (match($0, /URIs:[ \t]*[^ \t\n]+/)) { u = substr($0, RSTART, RLENGTH);
+                 sub(/URIs:[ \t]*/, "", u); print u; exit } }' "$f")
+    [[ -n $uri ]] && break
+  done
+  if [[ -z $uri ]]; then
+    uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+          sed -n 's/^deb[ \t]\+\(\[[^]]*\][ \t]\+\)\?\([^ \t]\+\)[ \t]\+bookworm\([ \t].*\)\?$/\2/p' | head -1)
+  fi
+  [[ -n $uri ]] || { echo "setup: no bookworm entry in the APT sources to take the mirror from" >&2; return 1; }
+  echo "${uri%/}"
+}
+
+# nanosvg is only in Debian's newer release, whose mirror lacks its .dsc: the
+# upstream .orig.tar.xz of this version, checked against this SHA-256.
+NANOSVG_VERSION="0.0~git20241219.ea6a6ac"
+NANOSVG_SHA256="05f1af7299500dd918165edf639cdab9b25cb7f243158056a72149b47f33b9c9"
 fetch_nanosvg() {
-  ls -d "$SRC"/nanosvg-[0-9]*/ >/dev/null 2>&1 && return 0
-  local list="$CACHE/nanosvg-src.sources" uri rec dir file sum
-  local -a only=(-o Dir::Etc::sourceparts=- -o Dir::Etc::sourcelist="$list")
-  uri=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources)
-  printf 'Types: deb-src\nURIs: %s\nSuites: trixie\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$uri" > "$list"
-  mkdir -p "$CACHE"
-  apt-get update -q "${only[@]}" -o APT::Get::List-Cleanup=0
-  rec=$(apt-cache "${only[@]}" showsrc nanosvg)
-  rm -f "$list"
-  dir=$(awk '/^Directory:/{print $2; exit}' <<<"$rec")
-  read -r sum _ file < <(awk '/^Checksums-Sha256:/{f=1;next} /^[^ ]/{f=0} f && /orig\.tar\.xz$/{print $1, $2, $3; exit}' <<<"$rec")
-  [[ -n $dir && -n $file && -n $sum ]] || { echo "setup: nanosvg not in the Sources index" >&2; return 1; }
+  local dir="$SRC/nanosvg-$NANOSVG_VERSION" file="nanosvg_$NANOSVG_VERSION.orig.tar.xz" uri
+  [[ -f $dir/src/nanosvg.h ]] && return 0
+  uri=$(mirror_uri) || return 1
   mkdir -p "$SRC"
-  curl -fsSL -o "$SRC/$file.part" "$uri/$dir/$file"
-  echo "$sum  $SRC/$file.part" | sha256sum -c --quiet - || { rm -f "$SRC/$file.part"; return 1; }
+  if ! curl -fsSL -o "$SRC/$file.part" "$uri/pool/main/n/nanosvg/$file"; then
+    rm -f "$SRC/$file.part"
+    echo "setup: the mirror no longer has nanosvg $NANOSVG_VERSION ($file); pick a version it has" \
+         "and set NANOSVG_VERSION and NANOSVG_SHA256 in tools/setup.sh" >&2
+    return 1
+  fi
+  if ! echo "$NANOSVG_SHA256  $SRC/$file.part" | sha256sum -c --quiet - >/dev/null 2>&1; then
+    rm -f "$SRC/$file.part"
+    echo "setup: $file from the mirror does not have the pinned SHA-256 $NANOSVG_SHA256" >&2
+    return 1
+  fi
   mv "$SRC/$file.part" "$SRC/$file"
-  local ver=${file#nanosvg_}; ver=${ver%.orig.tar.xz}
-  mkdir -p "$SRC/nanosvg-$ver"
-  tar -xJf "$SRC/$file" -C "$SRC/nanosvg-$ver" --strip-components=1
+  local part="$SRC/.nanosvg-unpack"
+  rm -rf "$part"; mkdir -p "$part"
+  tar -xJf "$SRC/$file" -C "$part" --strip-components=1 && mv "$part" "$dir"
 }
 
 if [[ -f $STAMP && "$(cat "$STAMP")" == "$(pkg_hash)" ]]; then
@@ -71,15 +91,31 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
 
-# Source entries mirror the machine's own binary entries, so no host is named here.
+# Source entries mirror the machine's own binary entries (DEB822 or classic
+# lists), so no host is named here.
 srclist=/etc/apt/sources.list.d/zin-src.sources
-if [[ ! -f $srclist && -f /etc/apt/sources.list.d/debian.sources ]]; then
-  awk 'BEGIN{RS="";ORS="\n\n"} /Suites:[^\n]*bookworm( |$|\n)|Suites: bookworm bookworm-updates/ && !/security/ {
-         gsub(/Types: deb/,"Types: deb-src"); print }' \
-      /etc/apt/sources.list.d/debian.sources > "$srclist"
-fi
-if [[ ! -f $srclist && -f /etc/apt/sources.list ]]; then
-  grep -E '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' > "$srclist.list" || true
+if [[ ! -f $srclist && ! -f $srclist.list ]]; then
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $f && $f != "$srclist" ]] || continue
+    awk 'BEGIN{RS="";ORS="\n\n"} /Types:[^\n]*deb/ && /Suites:[^\n]*bookworm/ && !/security/ {
+           sub(/Types:[^\n]*/,"Types: deb-src"); print }' "$f"
+  done > "$srclist.tmp"
+  if [[ -s $srclist.tmp ]]; then
+    mv "$srclist.tmp" "$srclist"
+  else
+    rm -f "$srclist.tmp"
+    # Classic one-line entries: the bookworm ones (not security), as deb-src.
+    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+      grep -E '^deb[[:space:]]' | grep -E '[[:space:]]bookworm(-updates)?[[:space:]]' | grep -v security |
+      sed 's/^deb[[:space:]]/deb-src /' > "$srclist.list.tmp" || true
+    if [[ -s $srclist.list.tmp ]]; then
+      mv "$srclist.list.tmp" "$srclist.list"
+    else
+      rm -f "$srclist.list.tmp"
+      echo "setup: no bookworm entry in the APT sources (sources.list or *.sources)" >&2
+      exit 1
+    fi
+  fi
 fi
 
 apt-get update -q
@@ -99,9 +135,6 @@ for s in "${SOURCES[@]}"; do
     (cd "$SRC" && apt-get source -q "$s")
   fi
 done
-
-
-
 fetch_nanosvg
 pkg_hash > "$STAMP"
 echo "setup: done ($CACHE)"
