@@ -52,6 +52,16 @@ cmp -s "$S/u1.exe" "$S/u2.exe" || fail "unsigned output changed after a signed r
 cmp -s "$S/s1.exe" "$S/s2.exe" || fail "two signings of the same tree differ"
 cmp -s "$S/u2.exe" "$Q_PKG_BUILD/publisher/QingtianSetup.exe" || fail "unsigned output differs from the build"
 
+# Signing the payload's programs never touches the publisher's own files.
+cmp -s "$S/payload/Qingtian.exe" "$TB/pubapp.exe" || fail "the publisher's payload file was changed"
+# A signing step that fails fails the run: exit code 1, no installer written.
+cp "$S/u2.exe" "$S/out/QingtianSetup.exe"
+q_package "$S" 3.1.0.7 QingtianSetup.exe "${sign_opts[@]}" --timestamp-url http://127.0.0.1:9/ 2>/dev/null
+check_eq "$?" 1 "exit code with an unreachable time-stamp server"
+cmp -s "$S/u2.exe" "$S/out/QingtianSetup.exe" || fail "a failed signing run changed the earlier installer"
+check_eq "$(find "$S/out" -type f | wc -l)" 1 "files in the output folder after a failed signing run"
+grep -qF -- "$pass" "$S/package.out" && fail "the password is in the output of a failed run"
+
 verify "$S/s1.exe" "$S/v1.txt" || fail "osslsigncode verify refuses the signed installer: $(tail -3 "$S/v1.txt")"
 check_contains "$S/v1.txt" "Text description: 晴天笔记" "program name in the signature"
 check_contains "$S/v1.txt" "URL description: https://qingtian.example/" "URL in the signature"

@@ -10,8 +10,9 @@ target_link_libraries(trustcheck PRIVATE wintrust crypt32)
 zin_add_e2e_test(publisher_refusals ${PUB_DIR}/refusals.sh TIMEOUT 300)
 # The tests that package share one package build folder (the first run builds
 # the installer core there).
+# (it compares the demo product's keys before and after: the zelvo lock)
 zin_add_e2e_test(publisher_install ${PUB_DIR}/install.sh TIMEOUT 900
-                 RESOURCE_LOCK "installer_mutex;hklm;services;package_build")
+                 RESOURCE_LOCK "installer_mutex;hklm;services;package_build;zelvo")
 zin_add_e2e_test(publisher_windowed ${PUB_DIR}/windowed.sh TIMEOUT 900
                  RESOURCE_LOCK "installer_mutex;hklm;services;package_build")
 zin_add_e2e_test(publisher_signing ${PUB_DIR}/signing.sh TIMEOUT 900
