@@ -1,5 +1,6 @@
--- Uninstall logic of the Zelvo product, run by its uninstaller next to the
--- configuration chunk that the installer left in the install folder.
+-- Uninstall logic of a product installed by the Zelvo installer, run by the
+-- product's uninstaller next to the configuration chunk that the installer
+-- left in the install folder.
 
 local script_version = "1.0.2.55"
 local stat_module = nil
@@ -19,6 +20,8 @@ local SERVICE_APP = Configured(global_service_app_name)
 local OLD_SERVICE = tostring(global_product_name_inner) .. "Svc"
 local AUTOSTART_VALUE = tostring(global_product_name_inner)
 local FIREWALL_RULE = tostring(global_product_name_inner)
+-- A former main program whose shortcuts may still be around.
+local OLD_NAME = Configured(global_old_product_name)
 
 fsredir = {}
 fsredir.IsNeed = (Lua_GetOSVersion() or 0) > 5 and Lua_IsWow64() == true
@@ -331,26 +334,26 @@ function doUninstall()
 
   fsredir:Disable()
   Lua_RegVarByCSIDL("DESKTOP", 16)
-  Lua_DeleteFile("%DESKTOP%\\" .. tostring(global_old_product_name) .. ".lnk")
+  if OLD_NAME then Lua_DeleteFile("%DESKTOP%\\" .. OLD_NAME .. ".lnk") end
   Lua_DeleteFile("%DESKTOP%\\" .. tostring(global_product_name) .. ".lnk")
 
   local appdata = Lua_ExpandEnv("%APPDATA%")
   local taskbar = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar\\%s.lnk"
-  Lua_Exec(string.format(taskbar, appdata, tostring(global_old_product_name)), "taskbarunpin")
+  if OLD_NAME then Lua_Exec(string.format(taskbar, appdata, OLD_NAME), "taskbarunpin") end
   Lua_Exec(string.format(taskbar, appdata, tostring(global_product_name)), "taskbarunpin")
   Lua_Exec(string.format(taskbar, appdata, tostring(global_product_name)), "taskbarunpin")
   local quick = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\%s.lnk"
-  Lua_DeleteFile(string.format(quick, appdata, tostring(global_old_product_name)))
+  if OLD_NAME then Lua_DeleteFile(string.format(quick, appdata, OLD_NAME)) end
   Lua_DeleteFile(string.format(quick, appdata, tostring(global_product_name)))
   Lua_DeleteFile(string.format(quick, appdata, tostring(global_product_name)))
 
   Lua_RegVarByCSIDL("COMMPROGRAMS", 23)
   local startmenu = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\StartMenu\\%s.lnk"
-  Lua_Exec(string.format(startmenu, appdata, tostring(global_old_product_name)), "startunpin")
+  if OLD_NAME then Lua_Exec(string.format(startmenu, appdata, OLD_NAME), "startunpin") end
   Lua_Exec(string.format(startmenu, appdata, tostring(global_product_name)), "startunpin")
   Sleep(1000)
 
-  DeleteFileAndDirect("%COMMPROGRAMS%\\" .. tostring(global_old_product_name), true)
+  if OLD_NAME then DeleteFileAndDirect("%COMMPROGRAMS%\\" .. OLD_NAME, true) end
   DeleteFileAndDirect("%COMMPROGRAMS%\\" .. tostring(global_product_name), true)
   start_menu_app_dir = "%COMMPROGRAMS%\\" .. tostring(global_product_name)
   DeleteFileAndDirect(start_menu_app_dir, true)

@@ -18,3 +18,7 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(uninstall_recorded ${ZIN_TESTS_DIR}/uninstall/recorded.sh TIMEOUT 400
                    RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
 endif()
+if(TARGET zelvo_setup)
+  zin_add_e2e_test(uninstall_otherdrive ${ZIN_TESTS_DIR}/uninstall/otherdrive.sh TIMEOUT 300
+                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;drive_letters;pending_renames")
+endif()
