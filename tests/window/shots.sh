@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
-# Screenshots of the three pages at 100 % and 150 % under Xvfb, in a prefix of
-# this test's own (Wine's DPI is the LogPixels value of the desktop settings).
-# Written to the build folder as window-<page>-<scale>.png.
+# Screenshots of the three pages at 100 % and 150 % under Xvfb, in the prefix
+# copy this test gets for itself (Wine's DPI is the LogPixels value of the
+# desktop settings, which it changes). Written to the build folder as
+# window-<page>-<scale>.png.
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
-export WINEPREFIX="$ZIN_BUILD/wine/window-dpi"
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  bash "$ZIN_SOURCE/tests/wine/mkprefix.sh" "$ZIN_BUILD" x11 window-dpi >/dev/null || { fail "prefix"; finish; }
-fi
+[[ $WINEPREFIX == "$ZIN_BUILD/wine/tmp/"* ]] || { fail "needs a prefix of its own (PREFIX x11)"; finish; }
 source "$ZIN_SOURCE/tests/window/wlib.sh"
 S="$(scratch window_shots)"
 export ZIN_WX_OUT="$(dos "$S/ev")"

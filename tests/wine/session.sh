@@ -37,6 +37,8 @@ _zin_start_xvfb() {
 zin_session_start() {
   # Prefix copies of window tests that were killed before they could clean up.
   rm -rf "$ZIN_BUILD/wine/tmp"
+  # Kept across runs by earlier versions of the window tests.
+  rm -rf "$ZIN_BUILD/wine/window-dpi"
   _zin_start_xvfb || return 1
   export ZIN_DISPLAY
   echo "session: X display $ZIN_DISPLAY"
@@ -48,6 +50,8 @@ zin_session_start() {
   local p rc=0
   for p in "${pids[@]}"; do wait "$p" || rc=1; done
   (( rc == 0 )) || return 1
+  # Prefixes that tests make for themselves once per session compare this.
+  echo "$(date +%s%N)-$$" > "$ZIN_BUILD/wine/session.id"
   for kind in null x11 stock; do
     ( export ZIN_PREFIX_KIND=$kind; source "$_zin_wine_dir/env.sh"
       wineserver -p && wine cmd /c exit >/dev/null 2>&1 ) || return 1
@@ -63,9 +67,13 @@ zin_session_check() {
 }
 
 zin_session_stop() {
-  local kind
+  local kind p
   for kind in null x11 stock; do
     ( export ZIN_PREFIX_KIND=$kind; source "$_zin_wine_dir/env.sh"; wineserver -k 2>/dev/null )
+  done
+  # The servers of prefixes the tests made for themselves.
+  for p in "$ZIN_BUILD"/wine/*/ "$ZIN_BUILD"/wine/tmp/*/; do
+    [[ -f $p/system.reg ]] && WINEPREFIX="${p%/}" wineserver -k 2>/dev/null
   done
   if [[ -n ${_zin_xvfb:-} ]]; then
     kill "$_zin_xvfb" 2>/dev/null
