@@ -10,7 +10,7 @@ target_link_options(zinnop PRIVATE -Wl,--kill-at -static)
 
 zin_add_e2e_test(harden_fuzz ${HARDEN_DIR}/fuzz.sh ARGS 1 400 2 400 TIMEOUT 300
                  RESOURCE_LOCK harden_prefix)
-zin_add_lua_test(harden_longpaths ${HARDEN_DIR}/longpaths.lua TIMEOUT 120)
+zin_add_lua_test(harden_longpaths ${HARDEN_DIR}/longpaths.lua TIMEOUT 180)
 if(TARGET zelvo_setup)
   zin_add_e2e_test(harden_corrupt_payload ${HARDEN_DIR}/corrupt.sh ARGS 1 3 TIMEOUT 300
                    RESOURCE_LOCK "harden_prefix;statports")

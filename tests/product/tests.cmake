@@ -13,7 +13,7 @@ add_custom_target(prodcheck64 ALL DEPENDS ${ZIN_TEST_BIN}/prodcheck64.exe)
 
 zin_add_e2e_test(product_service ${PRODUCT_DIR}/service.sh TIMEOUT 180 RESOURCE_LOCK "zelvo;services")
 zin_add_e2e_test(product_main ${PRODUCT_DIR}/mainprog.sh TIMEOUT 120 RESOURCE_LOCK zelvo)
-zin_add_e2e_test(product_main_tray ${PRODUCT_DIR}/mainprog.sh ARGS tray PREFIX x11 TIMEOUT 60 RESOURCE_LOCK zelvo)
+zin_add_e2e_test(product_main_tray ${PRODUCT_DIR}/mainprog.sh ARGS tray PREFIX x11 TIMEOUT 60)
 # regsvr32 runs: shell_registration counts regsvr32 processes under "testcom".
 zin_add_e2e_test(product_shellext ${PRODUCT_DIR}/shellext.sh TIMEOUT 180 RESOURCE_LOCK "zelvo;hklm;testcom")
 zin_add_e2e_test(product_funchelper ${PRODUCT_DIR}/funchelper.sh TIMEOUT 120)
