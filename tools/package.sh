@@ -131,7 +131,10 @@ elif [[ -n $statlib ]]; then
 fi
 host="${o[stat-host]}"
 if [[ -n $stat_sha ]]; then
-  [[ -n $host ]] || die "the payload has a statistics library (qmstat.dll): give its dispatch host with --stat-host"
+  if [[ -z $host && -n $statlib ]]; then
+    die "the payload has a statistics library (qmstat.dll): give its dispatch host with --stat-host"
+  fi
+  [[ -n $host ]] || die "--stat-lib-sha256 names a statistics library: give its dispatch host with --stat-host"
 elif [[ -v given[stat-host] ]]; then
   die "--stat-host needs a statistics library (qmstat.dll in the payload's root, or --stat-lib-sha256)"
 fi
@@ -169,8 +172,6 @@ if [[ -n ${SOURCE_DATE_EPOCH:-} && ! ${SOURCE_DATE_EPOCH} =~ ^[0-9]+$ ]]; then
 fi
 
 # ---- build ------------------------------------------------------------------
-name="$(basename "${o[out]}" .exe)"
-[[ $name =~ ^[A-Za-z0-9._@+-]+$ ]] || die "--out file name may hold only letters, digits and . _ @ + -: '$name.exe'"
 W="$build/publisher"
 mkdir -p "$W"
 log="$build/package.log"
@@ -204,7 +205,7 @@ skin_url="$(cval global_licence_url)"
   cm PKG_SKIN "${o[skin]}"
   cm PKG_ICON "${o[icon]}"
   cm PKG_VERSION "$version"
-  cm PKG_OUTPUT_NAME "$name"
+  cm PKG_OUTPUT_NAME Setup   # the file is renamed when it is copied out
   cm PKG_STAT_LIB_SHA256 "$stat_sha"
   cm PKG_PRODUCT_NAME "$product_name"
   cm PKG_COMPANY "$(cval global_company_name)"
@@ -216,6 +217,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
   -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DZIN_BUILD_TESTS=OFF -DZIN_PACKAGE_VALUES="$W/values.cmake" \
+  -UZIN_PUBLISHER_CONFIG -UZIN_PUBLISHER_PAYLOAD -UZIN_STAT_LIB_SHA256 \
   "-DZIN_STAT_DISPATCH_HOST=$host" "-DZIN_PRODUCT_KEY=$key" >>"$log" 2>&1 || buildfail "configure failed"
 
 # Signs $1 into $2 (SHA-256; the key and its password are read from their files).
@@ -290,7 +292,7 @@ size="$(find "$stage" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d
   | write_if_changed "$W/global_var.lua"
 
 cmake --build "$build" --target package_installer >>"$log" 2>&1 || buildfail "build failed"
-built="$W/$name.exe"
+built="$W/Setup.exe"
 mkdir -p "$(dirname "${o[out]}")"
 tmp="${o[out]}.part.$$"
 tmpfiles+=("$tmp")

@@ -45,6 +45,7 @@ cases=(
   "statistics library without host|cp payload/Qingtian.exe payload/qmstat.dll|$P --out out/x.exe|give its dispatch host with --stat-host"
   "host without library|:|$P --out out/x.exe --stat-host stats.example|--stat-host needs a statistics library"
   "bad host|cp payload/Qingtian.exe payload/qmstat.dll|$P --out out/x.exe --stat-host 'a b;c'|--stat-host must be a host name"
+  "library hash without host|:|$P --out out/x.exe --stat-lib-sha256 $(printf 'a%.0s' {1..64})|--stat-lib-sha256 names a statistics library: give its dispatch host with --stat-host"
   "bad library hash|:|$P --out out/x.exe --stat-lib-sha256 abc|--stat-lib-sha256 must be 64 hex digits"
   "certificate without key|:|$P --out out/x.exe --sign-cert $S/c1.pem|--sign-cert and --sign-key go together"
   "payload signing without certificate|:|$P --out out/x.exe --sign-payload|--sign-payload needs --sign-cert"

@@ -50,7 +50,7 @@ cp "$S/out/QingtianSetup.exe" "$S/u2.exe"
 grep -q 'Building C' "$S/build.log" && fail "sources changed while the test ran: the comparisons below cannot hold"
 cmp -s "$S/u1.exe" "$S/u2.exe" || fail "unsigned output changed after a signed run"
 cmp -s "$S/s1.exe" "$S/s2.exe" || fail "two signings of the same tree differ"
-cmp -s "$S/u2.exe" "$Q_PKG_BUILD/publisher/QingtianSetup.exe" || fail "unsigned output differs from the build"
+cmp -s "$S/u2.exe" "$Q_PKG_BUILD/publisher/Setup.exe" || fail "unsigned output differs from the build"
 
 # Signing the payload's programs never touches the publisher's own files.
 cmp -s "$S/payload/Qingtian.exe" "$TB/pubapp.exe" || fail "the publisher's payload file was changed"

@@ -9,8 +9,9 @@ source "$ZIN_SOURCE/tests/window/wlib.sh"
 source "$ZIN_SOURCE/tests/publisher/lib.sh"
 S="$(scratch publisher_windowed)"
 q_clean
-q_package "$S" 3.1.0.7 QingtianSetup.exe || { fail "packaging failed"; finish; }
-INSTALLER="$S/out/QingtianSetup.exe"
+# A Chinese file name, as publishers here name their installers.
+q_package "$S" 3.1.0.7 晴天笔记安装.exe || { fail "packaging failed"; finish; }
+INSTALLER="$S/out/晴天笔记安装.exe"
 
 start_installer "$S/rc"
 UI wait CDlgInstall '晴天笔记安装' --timeout 5 || fail "window title is not the product's"
