@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cvybaselog.h"
+#include "installacl.h"
 #include "installfolder.h"
 #include "strconv.h"
 #include "winhandles.h"
@@ -47,6 +48,9 @@ void CInstallMgr::Fire(const char* function, bool kill_tools) {
     ZINScriptEngine::Instance().CallProtected(0, 0);
     // A failed call that did not end the process leaves its error value.
     lua_settop(L, top);
+    // The folder OnInstall (the event that stops the tools) filled gets an access
+    // list users cannot change; read while the lock still holds.
+    if (kill_tools) zin::ProtectInstallFolder(ZINScriptEngine::Instance().GetGlobalText("global_install_path"));
   } else {
     lua_settop(L, top);
   }

@@ -1,0 +1,95 @@
+#include "installacl.h"
+
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+#include "cvybaselog.h"
+#include "portable/deleteguard.h"
+#include "strconv.h"
+#include "wellknownfolders.h"
+#include "winhandles.h"
+
+namespace zin {
+
+namespace {
+
+const char16_t* U16(const std::wstring& s) { return reinterpret_cast<const char16_t*>(s.c_str()); }
+
+// Below (or at) one of the program files folders, compared in their full,
+// long, upper-cased forms.
+bool InProgramFiles(const std::wstring& comparable) {
+  wchar_t buf[MAX_PATH];
+  std::wstring roots[3];
+  if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                                   SHGFP_TYPE_CURRENT, buf)))
+    roots[0] = buf;
+  if (SUCCEEDED(::SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILESX86 | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                                   SHGFP_TYPE_CURRENT, buf)))
+    roots[1] = buf;
+  DWORD n = ::GetEnvironmentVariableW(L"ProgramW6432", buf, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) roots[2] = buf;
+  std::vector<size_t> unused;
+  for (const std::wstring& r : roots) {
+    if (r.empty()) continue;
+    std::wstring c = ComparableForm(r);
+    if (ComparablePath(U16(c)) == ComparablePath(U16(comparable)) ||
+        FoldersBetween(U16(c), U16(comparable), &unused))
+      return true;
+  }
+  return false;
+}
+
+bool HoldsUninstallData(const std::wstring& folder) {
+  DWORD a = ::GetFileAttributesW((folder + L"\\Uninst.dar0").c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+bool ProtectInstallFolder(const std::wstring& folder_text, bool created_by_run) {
+  if (folder_text.empty()) return false;
+  std::wstring folder = folder_text;
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  const std::wstring comparable = ComparableForm(folder);
+  DWORD attrs = ::GetFileAttributesW(folder.c_str());
+  const char* skip = nullptr;
+  if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) skip = "no folder";
+  else if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) skip = "a link";
+  else if (IsProtectedFolder(U16(comparable), ProtectedFolders())) skip = "a root or well-known folder";
+  else if (InProgramFiles(comparable)) skip = "in Program Files";
+  else if (!created_by_run && !HoldsUninstallData(folder)) skip = "not the product's";
+  if (skip) {
+    ZIN_LOG("access list of \"{}\" left as it is: {}", WideToUtf8(folder), skip);
+    return false;
+  }
+
+  // SYSTEM and Administrators: full control; Users: read and execute; each
+  // inherited by subfolders and files (OICI).
+  const wchar_t kSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kSddl, SDDL_REVISION_1, &sd, nullptr)) {
+    ZIN_ERROR_TRIPLET(L"ConvertStringSecurityDescriptorToSecurityDescriptorW failed!");
+    return false;
+  }
+  auto free_sd = MakeScopeExit([sd] { ::LocalFree(sd); });
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!::GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !present || !dacl) return false;
+  // Protected: nothing inherited from the parent; children get the new
+  // inherited entries and keep their own.
+  DWORD r = ::SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, dacl, nullptr);
+  if (r != ERROR_SUCCESS) {
+    DebugRecord(L"SetNamedSecurityInfoW %s failed, errcode: %ld\r\n", folder, static_cast<long>(r));
+    ZIN_LOG("access list of \"{}\" not set: error {}", WideToUtf8(folder), r);
+    return false;
+  }
+  DebugRecord(L"access list of %s: %s\r\n", folder, std::wstring(kSddl));
+  ZIN_LOG("access list of \"{}\": {}", WideToUtf8(folder), WideToUtf8(kSddl));
+  return true;
+}
+
+}  // namespace zin
