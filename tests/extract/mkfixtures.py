@@ -9,6 +9,10 @@ OUTDIR/lock.7z        locked.txt and after.txt
 OUTDIR/m_<name>.7z    prog.exe (a real PE) and data.bin with one method or filter each
 OUTDIR/big.7z         big.bin of 9 MiB + 120 bytes
 OUTDIR/full.7z        a_first.txt, b_big.bin (8 MiB, more than a small drive holds), c_after.txt
+OUTDIR/multi.7z       12 files in 6 solid blocks of 2 (folders, a read-only file, times)
+OUTDIR/one.7z         the same files in one solid block
+OUTDIR/dmgblock.7z    multi.7z with one byte of its third block's packed data flipped
+OUTDIR/empty.7z       empty files and empty folders only
 OUTDIR/damaged.7z     stored 1.txt 2.txt 3.txt, one byte of 2.txt flipped
 OUTDIR/evil_<n>.7z    first.txt and an entry whose name leaves the destination
 OUTDIR/evil.txt       one line per evil archive: its number and the entry name
@@ -134,6 +138,45 @@ def main(out, pe):
     write(os.path.join(fu, "b_big.bin"), bytes(range(256)) * (8 * 4096))
     write(os.path.join(fu, "c_after.txt"), b"after\r\n")
     sevenzip(fu, os.path.join(out, "full.7z"), [], ["a_first.txt", "b_big.bin", "c_after.txt"])
+
+    mu = os.path.join(stage, "multi")
+    rnd = random.Random(11)
+    names = []
+    for i in range(12):
+        name = "%s/f%02d.bin" % (("top", "deep/er", "top/sub")[i % 3], i)
+        # Some text, some noise: every block has real work for the decoder.
+        body = (b"line %d of file %d\r\n" % (i, i)) * (2000 + 500 * i)
+        body += bytes(rnd.randrange(256) for _ in range(20000 + 3000 * i))
+        write(os.path.join(mu, name), body, T2001 + 3600 * i, 0o444 if i == 7 else 0o644)
+        names.append(name)
+    for dd in ("top/sub", "deep/er", "deep", "top"):
+        os.utime(os.path.join(mu, dd), (T2010, T2010))
+    sevenzip(mu, os.path.join(out, "multi.7z"), ["-ms=2f", "-m0=LZMA2", "-mf=off"], names)
+    sevenzip(mu, os.path.join(out, "one.7z"), ["-ms=on", "-m0=LZMA2", "-mf=off"], names)
+    with open(os.path.join(out, "multi.7z"), "rb") as f:
+        data = bytearray(f.read())
+    listing = subprocess.run(["7zz", "l", "-slt", os.path.join(out, "multi.7z")], check=True,
+                             capture_output=True, text=True).stdout
+    if "Blocks = 6\n" not in listing:
+        sys.exit("multi.7z should have 6 blocks")
+    # Packed streams follow the 32-byte start header in block order; the
+    # third block starts after the packed sizes of the first two.
+    # "Packed Size" is given for the first file of each block only.
+    packed = [int(l.split("=")[1]) for l in listing.splitlines()
+              if l.startswith("Packed Size = ") and l.split("=")[1].strip()]
+    packed = [p for p in packed if p > 0]
+    data[32 + packed[0] + packed[1] + packed[2] // 2] ^= 0x55
+    with open(os.path.join(out, "dmgblock.7z"), "wb") as f:
+        f.write(data)
+
+    em = os.path.join(stage, "empty")
+    for name in ("e1.txt", "d/e2.txt"):
+        write(os.path.join(em, name), b"", T2001)
+    for dd in ("x/y", "z"):
+        os.makedirs(os.path.join(em, dd))
+    for dd in ("x/y", "x", "z", "d"):
+        os.utime(os.path.join(em, dd), (T2010, T2010))
+    sevenzip(em, os.path.join(out, "empty.7z"), [], ["e1.txt", "d/e2.txt", "x/y", "z"])
 
     d = os.path.join(stage, "damaged")
     for i in (1, 2, 3):

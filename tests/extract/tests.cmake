@@ -1,7 +1,7 @@
 # Archive extraction: fixture archives made by 7zz at build time.
 set(EXTRACT_DIR ${ZIN_TESTS_DIR}/extract)
 set(EXTRACT_OUT ${ZIN_TEST_BIN}/extract)
-set(EXTRACT_ARCHIVES basic big full lock damaged evil_0 m_lzma m_bcj2 m_ppmd)
+set(EXTRACT_ARCHIVES basic big full lock multi one dmgblock empty damaged evil_0 m_lzma m_bcj2 m_ppmd)
 set(extract_outputs "")
 foreach(a ${EXTRACT_ARCHIVES})
   list(APPEND extract_outputs ${EXTRACT_OUT}/${a}.7z)
@@ -28,3 +28,7 @@ set_target_properties(x7bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY
 configure_file(${EXTRACT_DIR}/extract_child.lua ${ZIN_TEST_BIN}/lua/extract_child.lua COPYONLY)
 zin_add_e2e_test(extract_faults ${EXTRACT_DIR}/faults.sh LABELS extract RESOURCE_LOCK drive_letters
                  TIMEOUT 180)
+
+# Worker threads against the calling thread alone, over a table of archives.
+configure_file(${EXTRACT_DIR}/extract_probe.lua ${ZIN_TEST_BIN}/lua/extract_probe.lua COPYONLY)
+zin_add_e2e_test(extract_parallel ${EXTRACT_DIR}/parallel.sh LABELS extract TIMEOUT 240)

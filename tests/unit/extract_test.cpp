@@ -88,10 +88,63 @@ class RecordingWriter : public zin::sevenz::IFileWriter {
   void OnRefusedEntry(const std::u16string& n) override { log.push_back("refused " + N(n)); }
 };
 
-int Extract(const char* name, RecordingWriter& w) {
+int Extract(const char* name, RecordingWriter& w,
+            const zin::sevenz::ExtractOptions& options = zin::sevenz::ExtractOptions()) {
   std::vector<uint8_t> a = ReadAll(std::string(kFixtures) + name);
   EXPECT_FALSE(a.empty()) << name;
-  return zin::sevenz::ExtractArchive(a.data(), a.size(), u"D", w);
+  return zin::sevenz::ExtractArchive(a.data(), a.size(), u"D", w, options);
+}
+
+// Worker threads, with room for every block or for none ahead, leave the
+// writer's calls exactly as the calling thread alone makes them.
+TEST(ExtractLoop, WorkersChangeNothingTheWriterSees) {
+  struct {
+    const char* archive;
+    int result;
+  } archives[] = {{"multi.7z", 0}, {"one.7z", 0}, {"dmgblock.7z", 1}, {"empty.7z", 0},
+                  {"m_nonsolid.7z", 0}, {"m_bcj2.7z", 0}, {"m_ppmd.7z", 4}, {"big.7z", 0}};
+  struct {
+    unsigned workers;
+    size_t budget;
+  } setups[] = {{1, size_t(64) << 20}, {3, size_t(64) << 20}, {3, 1}, {8, size_t(200) << 10}};
+  for (auto a : archives) {
+    RecordingWriter alone;
+    EXPECT_EQ(Extract(a.archive, alone), a.result) << a.archive;
+    for (auto s : setups) {
+      zin::sevenz::ExtractOptions o;
+      o.workers = s.workers;
+      o.memory_budget = s.budget;
+      RecordingWriter w;
+      EXPECT_EQ(Extract(a.archive, w, o), a.result) << a.archive << " " << s.workers;
+      EXPECT_EQ(w.log, alone.log) << a.archive << " " << s.workers << " " << s.budget;
+      EXPECT_EQ(w.data, alone.data) << a.archive;
+      EXPECT_EQ(w.pieces, alone.pieces) << a.archive;
+    }
+  }
+}
+
+TEST(ExtractStream, SwappedHeadIsReadBackInArchiveOrder) {
+  const uint8_t stored[] = {'z', '7', 0xBC, 0xAF, 0x27, 0x1C};
+  zin::sevenz::MemorySource s(stored, sizeof stored, true);
+  struct {
+    uint64_t offset;
+    size_t size;
+    std::vector<uint8_t> want;
+  } reads[] = {{0, 6, {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C}}, {1, 2, {'z', 0xBC}},
+               {0, 1, {'7'}}, {2, 9, {0xBC, 0xAF, 0x27, 0x1C}}, {6, 4, {}}, {99, 1, {}}};
+  for (auto& r : reads) {
+    std::vector<uint8_t> buf(r.size + 1, 0xEE);
+    size_t got = 123;
+    EXPECT_TRUE(s.ReadAt(r.offset, buf.data(), r.size, &got));
+    buf.resize(got);
+    EXPECT_EQ(buf, r.want) << r.offset << " " << r.size;
+  }
+  EXPECT_EQ(stored[0], 'z');  // the stored bytes stay as they are
+  zin::sevenz::MemorySource plain(stored, 1, true);  // too short to hold an exchange
+  uint8_t one = 0;
+  size_t got = 0;
+  EXPECT_TRUE(plain.ReadAt(0, &one, 1, &got));
+  EXPECT_EQ(one, 'z');
 }
 
 TEST(ExtractLoop, FoldersFilesTimesAttributesInOrder) {
