@@ -16,9 +16,11 @@ check_eq "$?" 0 "first install exit code"
 target="$S/edrive/Apps/Zelvo/ZelvoSync.exe"
 [[ -f $target ]] || fail "installed into E:"
 printf 'old' > "$target"
-"${WR[@]}" "$TB/dummy.exe" --hold 'E:\Apps\Zelvo\ZelvoSync.exe' --share rd --sleep 60000 &
+# The holder's window, and so its "ready" line, comes after the file is open.
+"${WR[@]}" "$TB/dummy.exe" --hold 'E:\Apps\Zelvo\ZelvoSync.exe' --share rd --sleep 60000 \
+  --window ZinHolder --log "$(dos "$S/holder.log")" &
 holder=$!
-sleep 1
+wait_for 30 grep -q ready "$S/holder.log" || fail "holder did not open ZelvoSync.exe"
 wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager' /v PendingFileRenameOperations /f >/dev/null 2>&1
 "${WR[@]}" "$SETUP" '-path=E:\Apps\Zelvo' /InstallSlience true
 check_eq "$?" 0 "second install exit code"

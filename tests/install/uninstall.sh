@@ -32,15 +32,48 @@ tr -d '\r' < "$NETSH_LOG" > "$S/netsh.txt" 2>/dev/null
 sed -n 4p "$S/netsh.txt" > "$S/netsh4.txt"
 check_contains "$S/netsh4.txt" \
   "advfirewall firewall delete rule name=\"Zelvo\" program=\"$PROGRAM_DIR\\ZelvoSync.exe\"" "firewall rules deleted"
-if [[ -e $PROGRAM_UNIX ]]; then
-  left="$(find "$PROGRAM_UNIX" -type f | wc -l)"
-  # What is left must be scheduled for deletion at the next reboot.
-  pending > "$S/pending.txt"
-  check_contains "$S/pending.txt" 'Zelvo' "leftovers of the install folder scheduled"
-  echo "install folder still holds $left file(s), scheduled at reboot"
-fi
+# The renames pending now, exactly and all of them deletions: the install's
+# log; the installed Uninstall.exe, running while its copy works, moved into
+# the temporary folder as a JsZ file; the copy's files, then its folder; the
+# install folder only if it is still there, and then with no file in it.
+[[ -e $PROGRAM_UNIX ]] && { [[ -z $(find "$PROGRAM_UNIX" -type f) ]] || fail "files left in the install folder"; }
 pending > "$S/pending.txt"
-grep -q 'ZinUninst_' "$S/pending.txt" || fail "temporary copy of the uninstaller not scheduled for deletion"
+temp="$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')"
+python3 - "$S/pending.txt" "$temp" "$(unix "$temp")" "$ZIN_BUILD/product/payload/Uninstall.exe" \
+  "$([[ -e $PROGRAM_UNIX ]] && echo "$PROGRAM_DIR")" > "$S/renames.txt" <<'PY' \
+  || fail "pending renames after the uninstall: $(cat "$S/renames.txt")"
+import filecmp, os, re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+temp, temp_unix, image, folder = sys.argv[2:6]
+m = re.search(r"REG_MULTI_SZ\s+(.*)", text)
+parts = m.group(1).split("\\0") if m else []
+pairs = [(parts[i], parts[i + 1]) for i in range(0, len(parts) - 1, 2)]
+t = re.escape("\\??\\" + temp) + r"\\"
+copy = r"ZinUninst_([0-9A-F]{8})"
+want = [t + r"Install\.log", t + r"(JsZ[0-9A-Fa-f]{1,4}\.tmp)", t + copy + r"\\Uninstall\.exe",
+        t + copy + r"\\qmstat\.dll", t + copy + r"\\udp_qm\.dll",
+        t + copy + r"\\Uninstall_\d{4}-\d{2}-\d{2}\.log", t + copy]
+if folder:
+    want.append(re.escape("\\??\\" + folder))
+problems, copies = [], set()
+if not temp or len(pairs) != len(want):
+    problems.append("%d renames, want %d (temporary folder %r)" % (len(pairs), len(want), temp))
+for (src, dst), w in zip(pairs, want):
+    m = re.fullmatch(w, src)
+    if not m or dst:
+        problems.append("%s -> %r, want a deletion of %s" % (src, dst, w))
+    elif "JsZ" in w:
+        if not filecmp.cmp(os.path.join(temp_unix, m.group(1)), image, shallow=False):
+            problems.append("%s is not the moved Uninstall.exe" % src)
+    elif m.groups():
+        copies.add(m.group(1))
+if len(copies) > 1:
+    problems.append("files of more than one copy: %s" % sorted(copies))
+print("; ".join(problems) if problems else "ok")
+for p in pairs:
+    print("  %s -> %r" % p)
+sys.exit(1 if problems else 0)
+PY
 stat_stop
 check_eq "$(report_kinds "$S/reports.jsonl")" "1 2" "install reported as 1, uninstall as 2"
 check_contains "$S/reports.jsonl" '"path": "/api/UnInstallStat"' "HTTP uninstall report"

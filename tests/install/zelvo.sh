@@ -51,10 +51,19 @@ stat_start() {
   STAT_OUT="$1"; rm -f "$STAT_OUT" "$STAT_OUT".*
   python3 "$ZIN_SOURCE/tests/servers/statserver.py" "$STAT_OUT" --seconds 170 &
   STAT_PID=$!
-  for _ in $(seq 700); do [[ -f $STAT_OUT.ready ]] && return; sleep 0.05; done
-  fail "statistics server did not start"
+  wait_for 35 test -f "$STAT_OUT.ready" || fail "statistics server did not start"
 }
-stat_stop() { sleep 0.5; touch "$STAT_OUT.stop"; wait "$STAT_PID" 2>/dev/null; }
+# Stops the servers once all that reached them is recorded: a marker datagram
+# and request queue behind everything sent earlier, so once both are in the
+# file, so is the rest. The markers are taken out again.
+stat_stop() {
+  printf 'zin-flush' > "/dev/udp/127.0.0.1/${STAT_UDP_PORT:-8100}"
+  curl -s -o /dev/null -m 20 "http://127.0.0.1:${STAT_HTTP_PORT:-8101}/zin-flush"
+  wait_for 20 eval '[[ $(grep -c zin-flush "$STAT_OUT" 2>/dev/null) -ge 2 ]]' \
+    || fail "statistics servers did not record the end markers"
+  touch "$STAT_OUT.stop"; wait "$STAT_PID" 2>/dev/null
+  sed -i '/zin-flush/d' "$STAT_OUT" 2>/dev/null
+}
 
 # report_kinds FILE -> the "kind" of every install datagram, space separated
 report_kinds() {

@@ -11,12 +11,13 @@ cp "$TB/dummy.exe" "$R/Tools/a/zky$$.dll"
 cp "$TB/dummy.exe" "$R/Tools/b/ZKZ$$.EXE"
 cp "$TB/dummy.exe" "$R/Tools/zkw$$.exe"
 W="C:\\zt_kill_$$"
-start() { "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/$1.rc")" "$2" --sleep 12000 & }
+# Each copy writes its command line to the mark file once it runs.
+start() { ZIN_DUMMY_MARK="$(dos "$S/started")" "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/$1.rc")" "$2" --sleep 12000 & }
 start x1 "$W\\Tools\\a\\zkx$$.exe"
 start x2 "$W\\Tools\\a\\zkx$$.exe"
 start z "$W\\Tools\\b\\ZKZ$$.EXE"
 start w "$W\\Tools\\zkw$$.exe"
-sleep 2
+wait_for 30 eval '[[ $(grep -c . "$S/started" 2>/dev/null) -ge 4 ]]' || fail "the four programs did not start"
 ZIN_FX_OUT="$(dos "$S/ev")" ZIN_FX_PATH="$W" "${WR[@]}" "$TB/spine/fx_events.exe" /InstallSlience true
 check_eq "$?" 0 "exit code"
 wait

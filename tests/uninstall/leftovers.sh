@@ -25,9 +25,9 @@ cp "$TB/dummy.exe" "$PROGRAM_UNIX/ZelvoUpdate.exe"
 "${WR[@]}" "$PROGRAM_DIR\\ZelvoUpdate.exe" --sleep 120000 --mark "$(dos "$S/held.mark")" &
 holder=$!
 trap 'kill $holder 2>/dev/null' EXIT
-for _ in $(seq 100); do [[ -s $S/held.mark ]] && break; sleep 0.1; done
-[[ -s $S/held.mark ]] || fail "held program did not start"
-sleep 1   # the reports of the install have arrived
+wait_for 20 test -s "$S/held.mark" || fail "held program did not start"
+# The install's report has arrived before the uninstall's are counted.
+wait_for 20 eval '[[ $(report_kinds "$S/reports.jsonl" 2>/dev/null) == 1 ]]' || fail "no report of the install"
 before="$(wc -l < "$S/reports.jsonl")"
 
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc")" "$PROGRAM_DIR\\Uninstall.exe" /S
