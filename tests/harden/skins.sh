@@ -6,11 +6,11 @@ source "$ZIN_SOURCE/tests/harden/lib.sh"
 S="$(scratch harden_skins)"
 harden_prefix
 UI() { "${WR[@]}" "$TB/uidriver.exe" "$@"; }
-# variant -> box | window | either
+# variant -> box | window (its controls there) | bare (the window without controls)
 declare -A WANT=(
   [trunc]=box [inflate_layout]=box [bad_xml]=box [huge_entry]=box
   [inflate_image]=window [bad_image]=window [bad_svg]=window [huge_svg]=window [huge_png]=window
-  [huge_layout]=either
+  [huge_layout]=window
 )
 shown=0 boxes=0
 for v in trunc inflate_layout inflate_image bad_xml bad_image bad_svg huge_svg huge_png huge_layout huge_entry; do
@@ -27,9 +27,9 @@ for v in trunc inflate_layout inflate_image bad_xml bad_image bad_svg huge_svg h
     fi
     [[ -s $S/$v.rc ]] && break
   done
-  # A window without controls (a layout too big for any bitmap) still counts.
-  if [[ $got == none && ! -s $S/$v.rc ]] && UI wait CDlgInstall --timeout 1 >/dev/null 2>&1; then got=window; fi
-  if [[ $got == window ]]; then
+  # A window without controls is told apart: no variant may end there unnoticed.
+  if [[ $got == none && ! -s $S/$v.rc ]] && UI wait CDlgInstall --timeout 1 >/dev/null 2>&1; then got=bare; fi
+  if [[ $got == window || $got == bare ]]; then
     "${WR[@]}" "$TB/wintool.exe" syscmd CDlgInstall 61536 >/dev/null 2>&1
     UI gone CDlgInstall --timeout 20 >/dev/null 2>&1 || fail "$v: window did not close"
     (( shown++ ))
@@ -42,12 +42,12 @@ for v in trunc inflate_layout inflate_image bad_xml bad_image bad_svg huge_svg h
   rc="$(tr -d '\r\n' < "$S/$v.rc" 2>/dev/null)"
   echo "$v: $got, exit code $rc"
   case "${WANT[$v]}:$got" in
-    box:box|either:box)
+    box:box)
       (( boxes++ ))
       check_eq "$rc" 1 "$v: exit code after the box"
       text="$(cat "$S/$v.box")"
       [[ $text == 加载资源文件失败：* ]] || fail "$v: box text '$text'" ;;
-    window:window|either:window)
+    window:window|bare:bare)
       [[ $rc =~ ^[0-9]+$ ]] && (( rc < 256 )) || fail "$v: exit code $rc after closing" ;;
     *) fail "$v: got $got (exit code $rc), want ${WANT[$v]}" ;;
   esac
