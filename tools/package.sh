@@ -284,7 +284,9 @@ if ((sign_payload)); then
 fi
 mv "$stage.new" "$stage"
 # The archive is made again only when a name, size, time or content changed.
-(cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum) \
+# SOURCE_DATE_EPOCH replaces the archived times, so it counts as a change too.
+(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
+   find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum) \
   | write_if_changed "$W/payload.manifest"
 # The space needed is what the payload takes once unpacked.
 size="$(find "$stage" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }')"

@@ -8,6 +8,7 @@ source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/install/zelvo.sh"
 source "$ZIN_SOURCE/tests/publisher/lib.sh"
 S="$(scratch publisher_install)"
+unset SOURCE_DATE_EPOCH   # the payload's own times go into the archive
 q_clean
 python3 "$ZIN_SOURCE/tests/publisher/mkicon.py" "$S/icon.ico" 2a9d6b
 q_package "$S" 3.1.0.7 QingtianSetup.exe --icon icon.ico || fail "packaging failed"
@@ -52,6 +53,9 @@ tree_sums "$S/payload" > "$S/want.txt"
 tree_sums "$Q_UNIX" | grep -v -e ' Uninstall.exe$' -e ' Uninst.dar[01]$' > "$S/got.txt"
 cmp -s "$S/want.txt" "$S/got.txt" || fail "installed files differ from the payload: $(diff "$S/want.txt" "$S/got.txt" | head -5)"
 [[ -f $Q_UNIX/空文件.dat && ! -s $Q_UNIX/空文件.dat ]] || fail "the empty file is missing or not empty"
+# The archive holds the payload's times (not those of an earlier packaging with
+# SOURCE_DATE_EPOCH set in the same build folder).
+check_eq "$(stat -c %Y "$Q_UNIX/文档/说明.txt")" "$(stat -c %Y "$S/payload/文档/说明.txt")" "time of an installed file"
 cmp -s "$Q_UNIX/Uninstall.exe" "$Q_PKG_BUILD/publisher/uninstaller/Uninstall.exe" || fail "Uninstall.exe is not our uninstaller"
 has "$Q_UNIX/Uninstall.exe" "$(hex16 '晴天笔记')" || fail "uninstaller's version information lacks the product name"
 has "$Q_UNIX/Uninstall.exe" "$(hex16 '3.1.0.7')" || fail "uninstaller's version information lacks the version"
