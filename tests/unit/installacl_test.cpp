@@ -91,9 +91,10 @@ constexpr DWORD kWrite = FILE_WRITE_DATA | FILE_APPEND_DATA;
 
 // What Wine shows of a file's list is what maps onto Unix modes: the owner,
 // SYSTEM and Everyone (the "others" bits). It keeps neither the protected
-// flag nor the Administrators and Users entries, nor does it pass inherited
-// entries on to existing children; where the system keeps them (Windows)
-// they are checked as well.
+// flag nor the Administrators and Users entries, and it still merges the
+// parent's inheritable entries (so these folders sit below the temporary
+// folder, which no one else may write); where the system keeps the list
+// (Windows) all of it is checked.
 void ExpectProtected(const std::wstring& d) {
   EXPECT_EQ(Allowed(d, WinLocalSystemSid) & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS)) << Narrow(d);
   EXPECT_EQ(Allowed(d, WinWorldSid) & kWrite, 0u) << "Everyone cannot write " << Narrow(d);
