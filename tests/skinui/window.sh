@@ -6,14 +6,14 @@ d="$(scratch skinui-window)"
 log="$d/notify.log"
 "${WR[@]}" "$TB/skindemo.exe" 'D:\skin\skin.zip' "$(dos "$log")" &
 pid=$!
-for _ in $(seq 100); do [[ -s $log.hwnd ]] && break; sleep 0.2; done
+wait_for 20 test -s "$log.hwnd"
 [[ -s $log.hwnd ]] || { fail "window did not appear"; finish; }
 read -r hwnd x y w h < "$log.hwnd"
 check_eq "$w $h" "600 460" "window size at 96 DPI"
 sw=$(xdpyinfo 2>/dev/null | awk '/dimensions/{split($2,a,"x"); print a[1]; exit}'); sw=${sw:-1024}
 check_eq "$x" "$(((sw - 600) / 2))" "centred horizontally"
-sleep 1
-read -r sx sy sww shh svis < <("${WR[@]}" "$TB/accdump.exe" --shadow | tr -d '\r')
+shadow() { read -r sx sy sww shh svis < <("${WR[@]}" "$TB/accdump.exe" --shadow | tr -d '\r'); [[ $svis == 1 ]]; }
+wait_for 10 shadow
 check_eq "$svis" "1" "shadow window visible"
 (( sww > w && shh > h && sx < x && sy < y )) || fail "shadow does not surround the window ($sx $sy $sww $shh)"
 
@@ -27,23 +27,24 @@ has_state CheckLicence 0x10 || fail "CheckLicence starts checked"
 # A click on the option toggles it, notifies and disables the install button.
 read -r cx cy < <(center CheckLicence)
 xdotool mousemove "$cx" "$cy" click 1
-sleep 0.8
+wait_for 10 grep -q "selectchanged CheckLicence 0" "$log"
 check_contains "$log" "selectchanged CheckLicence 0" "selectchanged notification"
 has_state CheckLicence 0x10 && fail "CheckLicence still checked after the click"
 has_state BtnInstall 0x1 || fail "BtnInstall not disabled"
 xdotool click 1
-sleep 0.8
+wait_for 10 grep -q "selectchanged CheckLicence 1" "$log"
 check_contains "$log" "selectchanged CheckLicence 1" "second toggle"
 has_state BtnInstall 0x1 && fail "BtnInstall still disabled"
 
 # Hover: the button shows its hot cell (state and pixels).
 read -r bx by < <(center BtnInstall)
 xdotool mousemove 5 $((y + h - 5))
-sleep 0.5
+wait_for 10 eval '! has_state BtnInstall 0x80'
 px() { /usr/bin/import -window root -crop "1x1+$1+$2" txt:- 2>/dev/null | tail -1 | awk '{print $3}'; }
 before=$(px $((bx - 70)) $((by - 12)))
 xdotool mousemove "$bx" "$by"
-sleep 0.8
+wait_for 10 has_state BtnInstall 0x80
+wait_for 5 eval '[[ "$(px $((bx - 70)) $((by - 12)))" != "$before" ]]'   # painted
 has_state BtnInstall 0x80 || fail "BtnInstall not hot under the mouse"
 after=$(px $((bx - 70)) $((by - 12)))
 [[ -n $before && $before != "$after" ]] || fail "hover did not change the button's cell ($before -> $after)"
@@ -52,21 +53,22 @@ after=$(px $((bx - 70)) $((by - 12)))
 # Typing into the path edit.
 read -r ex ey < <(center EditInstallPath)
 xdotool mousemove "$ex" "$ey" click 1
-sleep 0.5
+wait_for 10 has_state EditInstallPath 0x4
 xdotool key ctrl+a
 xdotool type --delay 30 'D:\Apps\Zelvo'
 xdotool key BackSpace
-sleep 0.8
+wait_for 10 eval '[[ "$(field EditInstallPath 5)" == "D:\Apps\Zelv" ]]'
 check_eq "$(field EditInstallPath 5)" 'D:\Apps\Zelv' "edit text after typing"
 has_state EditInstallPath 0x4 || fail "the edit has not the focus"
 
+wait_for 10 grep -q "timer stopped" "$log"
 check_eq "$(grep -c '^timer ProgressInstall 1990$' "$log")" "3" "control timer ticks"
 check_contains "$log" "timer stopped" "KillTimer"
 
 # The close button ends the window.
 read -r qx qy < <(center BtnClose)
 xdotool mousemove "$qx" "$qy" click 1
-for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+wait_for 10 eval '! kill -0 $pid 2>/dev/null'
 kill -0 $pid 2>/dev/null && { fail "window did not close"; kill $pid; }
 check_contains "$log" "click BtnClose" "close click"
 finish

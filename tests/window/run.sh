@@ -16,7 +16,7 @@ WT watch CDlgInstall LabelInstallValue "$(dos "$S/labels")" 60 &
 w1=$!
 WT watch CDlgInstall VertInstallView "$(dos "$S/bk")" 60 &
 w2=$!
-sleep 0.5
+wait_for 20 eval '[[ -s $S/labels && -s $S/bk ]]' || fail "watchers did not start"
 click BtnInstall
 wait_for 10 visible VertInstallView || fail "progress page not shown"
 visible HorizCaptionBtn && fail "caption row visible while installing"
@@ -25,7 +25,9 @@ WT key CDlgInstall 115 --sys
 WT syscmd CDlgInstall 61536
 UI close CDlgInstall
 wait_for 40 grep -q '98％' "$S/labels" || fail "label never reached 98"
-sleep 1.5
+# The close requests went in before the ticks up to 98, so they have been
+# handled; three reads of the tree (a Wine start each) see the bar held.
+for _ in 1 2 3; do check_eq "$(field ProgressInstall 5)" "98" "bar at 98 while the worker runs"; done
 UI wait CDlgInstall --timeout 1 || fail "a close request ended the window during the run"
 check_eq "$(tail -1 "$S/labels" | cut -f1)" "安装中...  (98％)" "label held at 98"
 check_eq "$(field ProgressInstall 5)" "98" "bar held at 98"
@@ -35,7 +37,8 @@ wait_for 10 visible VertCompleteView || fail "completion page not shown"
 check_eq "$(grep -c . "$S/listen")" "1" "one message to the listener when the page shows"
 check_eq "$(cat "$S/listen" | tr -d '\r')" "3014 0 0" "listener message"
 visible HorizCaptionBtn || fail "caption row hidden on the completion page"
-sleep 0.5
+wait_for 10 eval '[[ "$(tail -1 "$S/labels" | cut -f1)" == *"(100％)" && $(wc -l < "$S/bk") -ge 4 ]]' \
+  || fail "watchers did not see the completion values"
 kill "$w1" "$w2" 2>/dev/null; wait "$w1" "$w2" 2>/dev/null
 
 # Label values: the layout's text, then 2, 4, ..., 98, then 100. A value the
