@@ -17,8 +17,8 @@ extern std::wstring g_log_path;
 extern int g_app_id;
 extern zin::CommandLineMap g_command_line;
 
-// The installation has completed (AfterComplete returned): an unattended run
-// now ends with 0.
+// The installation has completed (AfterComplete is reached): an unattended
+// run now ends with 0.
 void MarkRunCompleted();
 
 // The windowed run; returns when the installer window has closed.

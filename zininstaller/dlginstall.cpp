@@ -317,11 +317,11 @@ void CDlgInstall::StartApplication() {
       ::ShellExecuteW(nullptr, nullptr, file.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
     }
   }
+  MarkRunCompleted();
   {
     EventScope scope(*this);
     CInstallMgr::Instance().AfterComplete();
   }
-  MarkRunCompleted();
   PostMessage(WM_CLOSE, 1, 0);
 }
 

@@ -168,8 +168,8 @@ void RunSilent() {
     mgr.BeforeInstall();
     mgr.OnInstall();
     mgr.BeforeComplete();
-    mgr.AfterComplete();
     MarkRunCompleted();
+    mgr.AfterComplete();
     ::SendMessageW(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(g_listen_wnd)),
                    WM_LISTENER_INSTALL_DONE, 0, 0);
   }

@@ -22,7 +22,8 @@ click CheckLicence
 wait_for 5 eval '! has_state BtnInstall 0x1' || fail "ticking the licence box leaves BtnInstall disabled"
 
 n=0
-for bad in 'relative\Zelvo' '\\server\share\Zelvo' 'Q:\Zelvo' ''; do
+# Drive roots, drive-relative paths and well-known folders are refused too.
+for bad in 'relative\Zelvo' '\\server\share\Zelvo' 'Q:\Zelvo' '' 'D:\' 'D:/' 'D:' 'C:\windows' 'C:\users'; do
   n=$((n + 1))
   WT settext CDlgInstall EditInstallPath "$bad" || fail "settext $bad"
   click BtnInstall
@@ -37,11 +38,6 @@ click BtnInstall
 box "提示" "$S/space" OK
 check_eq "$(cat "$S/space" 2>/dev/null)" "磁盘剩余可用空间不足,安装程序需要1099511627776.00MB的空间来完成安装！" "free-space message"
 [[ -d $S/new/deep/Zelvo ]] || fail "missing folder not created by the install click"
-# A drive root passes the path check (the free-space box follows).
-WT settext CDlgInstall EditInstallPath 'D:\'
-click BtnInstall
-box "提示" "$S/space2" OK
-check_contains "$S/space2" "磁盘剩余可用空间不足" "drive root reaches the free-space check"
 visible VertInitView || fail "a stopped click left the first page"
 grep -q BeforeInstall "$S/ev" && fail "BeforeInstall fired after a stopped click"
 
@@ -53,17 +49,18 @@ WT key CDlgInstall 115 --sys
 wait_gone 20
 check_eq "$(tr -d '\r\n' < "$S/rc1" 2>/dev/null)" "0" "exit code after closing"
 
-# --- run 2: the globals at the install click, with a drive root --------------
+# --- run 2: the globals at the install click, with a folder in another spelling --
 rm -f "$S/ev"
 export ZIN_WX_STOP=BeforeInstall
 start_installer "$S/rc2"
-WT settext CDlgInstall EditInstallPath 'C:\'
+spelt="$(dos "$S/inst2")"
+WT settext CDlgInstall EditInstallPath "${spelt//\\//}/./Zelvo//"
 click StartMenuShortcutChk
 wait_for 5 eval '! has_state StartMenuShortcutChk 0x10' || fail "StartMenuShortcutChk not unticked"
 click BtnInstall
 wait_gone 30
-check_contains "$S/ev" 'InstallPath=C:\' "drive root keeps its backslash"
-check_not_contains "$S/ev" 'InstallPath=C:\\' "one backslash only"
+check_contains "$S/ev" "InstallPath=$(dos "$S/inst2")\\Zelvo" "the folder in its normal form"
+[[ -d $S/inst2/Zelvo ]] || fail "the normal form created"
 check_contains "$S/ev" "LicenceChk=true" "LicenceChk"
 check_contains "$S/ev" "ShouldStartWithWindowsChk=true" "ShouldStartWithWindowsChk"
 check_contains "$S/ev" "StartMenuShortcutChk=false" "StartMenuShortcutChk"

@@ -28,3 +28,10 @@ zin_add_e2e_test(window_chooser ${WINDOW_DIR}/chooser.sh PREFIX x11 RESOURCE_LOC
 zin_add_installer(fx_win_stat ${_wx} SKIN_ZIP ${ZIN_SKIN_ZIP} STAT_LIB_SHA256 "$<TARGET_FILE:statdouble>"
                   DEPENDS skin_package statdouble)
 zin_add_e2e_test(window_stats ${WINDOW_DIR}/stats.sh RESOURCE_LOCK installer_mutex TIMEOUT 120)
+
+# BeforeInstall asks in a message box: the window must not be re-entered.
+zin_add_installer(fx_win_reentry CONFIG ${WINDOW_DIR}/fx_wconfig.lua INSTALL_SCRIPT ${WINDOW_DIR}/fx_reentry.lua
+                  PAYLOAD_DIR ${ZIN_TESTS_DIR}/spine/payload OUTPUT_DIR ${WINDOW_OUT}
+                  SKIN_ZIP ${ZIN_SKIN_ZIP} ICON ${ZIN_SKIN_ICON} DEPENDS skin_package)
+zin_add_e2e_test(window_reentry ${WINDOW_DIR}/reentry.sh RESOURCE_LOCK installer_mutex TIMEOUT 150)
+zin_add_e2e_test(window_unattended ${WINDOW_DIR}/unattended.sh RESOURCE_LOCK installer_mutex TIMEOUT 120)

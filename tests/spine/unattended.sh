@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The unattended option: every box (the script's, the host's, the script error
+# box) is answered with its default button and its text logged; a run that ends
+# before the installation completed exits with 1. Without the option the boxes
+# show and the exit code stays 0. Also the free-space check of a silent run.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+S="$(scratch spine_unattended)"
+EXE="$TB/spine/fx_unattended.exe"
+export ZIN_UA_MUTEX="Global\\ZinUnattended-$$"
+LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/Install_$(date +%Y-%m-%d).log"
+BIG=1152921504606846976   # 2^60 bytes: no disk has them
+events() { grep -E '^(BeforeInit|BeforeInstall|OnInstall|BeforeComplete|AfterComplete)$' "$1" | tr '\n' ' ' | sed 's/ $//'; }
+ALL='BeforeInit BeforeInstall OnInstall BeforeComplete AfterComplete'
+
+# Runs the fixture with the environment pairs before "--" and the arguments
+# after it; nobody answers a box, so a box that shows ends the run at the
+# bound. Sets RC and the record file R, and LOGPART (the log lines of the run).
+n=0
+run() {
+  local envs=()
+  while [[ $1 != -- ]]; do envs+=("$1"); shift; done
+  shift
+  n=$((n + 1)); R="$S/ev$n"
+  local before; before="$(wc -l 2>/dev/null < "$LOG" || echo 0)"
+  env "${envs[@]}" ZIN_UA_OUT="$(dos "$R")" timeout -k 5 60 "${WR[@]}" "$EXE" "$@"
+  RC=$?
+  touch "$R"
+  tail -n +"$((before + 1))" "$LOG" 2>/dev/null > "$S/log$n"
+  LOGPART="$S/log$n"
+}
+
+# case_ WHAT RC EVENTS [ENV...] -- [ARGS...]: one unattended silent run.
+case_() {
+  local what="$1" rc="$2" want="$3"; shift 3
+  run "$@" /InstallSlience true /InstallUnattended true
+  check_eq "$RC" "$rc" "$what: exit code"
+  check_eq "$(events "$R")" "$want" "$what: events"
+}
+case_ "complete run" 0 "$ALL" --
+case_ "script box, default OK" 0 "$ALL" ZIN_UA_BOXTYPE=33 --
+check_contains "$R" "answer=1" "OK/Cancel box answered OK"
+check_contains "$LOGPART" '"ZinUnattended" answered 1: 继续安装吗？ unattended question' "box text in the log"
+case_ "script box, second button default" 0 "$ALL" ZIN_UA_BOXTYPE=$((0x4 | 0x100)) --
+check_contains "$R" "answer=7" "Yes/No box with the second default answered No"
+case_ "script error" 1 "BeforeInit BeforeInstall OnInstall" ZIN_UA_ERROR=OnInstall --
+check_contains "$LOGPART" ':-( 杯具，脚本执行时发生错误' "error box title in the log"
+check_contains "$LOGPART" 'boom in OnInstall' "error text in the log"
+case_ "script ends itself before completion" 1 "BeforeInit BeforeInstall OnInstall" ZIN_UA_EXIT=OnInstall --
+case_ "script ends itself in BeforeInit" 1 "BeforeInit" ZIN_UA_EXIT=BeforeInit --
+case_ "script ends itself once AfterComplete is reached" 0 "$ALL" ZIN_UA_EXIT=AfterComplete --
+case_ "script error once AfterComplete is reached" 0 "$ALL" ZIN_UA_ERROR=AfterComplete --
+case_ "not enough free space" 1 "BeforeInit" ZIN_UA_NEED=$BIG --
+check_contains "$LOGPART" "not enough free space on C: for $BIG bytes" "free-space log line"
+check_contains "$LOGPART" '"提示" answered 1: 磁盘剩余可用空间不足,安装程序需要' "free-space box in the log"
+
+# Only the value "true" turns the option on.
+ZIN_UA_NEED=$BIG ZIN_UA_OUT="$(dos "$S/space_ev")" "${WR[@]}" "$EXE" /InstallSlience true /InstallUnattended TRUE &
+pid=$!
+"${WR[@]}" "$TB/uidriver.exe" box "提示" --timeout 30 --press OK --out "$(dos "$S/space")"
+check_eq "$?" 0 "without the option the free-space box shows"
+wait "$pid"
+check_eq "$?" 0 "exit code without the option"
+check_eq "$(cat "$S/space")" "磁盘剩余可用空间不足,安装程序需要1099511627776.00MB的空间来完成安装！" "free-space box text"
+check_eq "$(events "$S/space_ev")" "BeforeInit" "a silent run without room stops before BeforeInstall"
+
+# Without the option a script error still shows its box and exits 0.
+ZIN_UA_ERROR=OnInstall ZIN_UA_OUT="$(dos "$S/plain")" "${WR[@]}" "$EXE" /InstallSlience true &
+pid=$!
+"${WR[@]}" "$TB/uidriver.exe" box ':-( 杯具，脚本执行时发生错误' --timeout 30 --press OK >/dev/null
+check_eq "$?" 0 "error box shown without the option"
+wait "$pid"
+check_eq "$?" 0 "exit code without the option"
+
+# A run that the single-instance rule refuses has not installed.
+rm -f "$S/release"
+ZIN_UA_HOLD="$(dos "$S/release")" ZIN_UA_OUT="$(dos "$S/first")" "${WR[@]}" "$EXE" /InstallSlience true &
+first=$!
+for _ in $(seq 200); do grep -q OnInstall "$S/first" 2>/dev/null && break; sleep 0.05; done
+grep -q OnInstall "$S/first" 2>/dev/null || fail "first installer did not reach OnInstall"
+run -- /InstallUnattended true
+check_eq "$RC" 1 "refused second installer"
+check_eq "$(events "$R")" "" "refused second installer ran no event"
+run --
+check_eq "$RC" 0 "refused second installer without the option"
+check_eq "$(events "$R")" "" "refused second installer ran no event (without the option)"
+touch "$S/release"
+wait "$first"
+
+# No install chunk: the run ends before anything is installed.
+ZIN_UA_OUT="$(dos "$S/noinst")" timeout -k 5 60 "${WR[@]}" "$TB/spine/fx_noinstall.exe" /InstallSlience true /InstallUnattended true
+check_eq "$?" 1 "no install chunk"
+finish
