@@ -60,7 +60,7 @@ q_package "$S" 3.1.0.7 QingtianSetup.exe "${sign_opts[@]}" --timestamp-url http:
 check_eq "$?" 1 "exit code with an unreachable time-stamp server"
 cmp -s "$S/u2.exe" "$S/out/QingtianSetup.exe" || fail "a failed signing run changed the earlier installer"
 check_eq "$(find "$S/out" -type f | wc -l)" 1 "files in the output folder after a failed signing run"
-grep -qF -- "$pass" "$S/package.out" && fail "the password is in the output of a failed run"
+grep -rqF -- "$pass" "$S/package.out" "$Q_PKG_BUILD" && fail "the password is in the output or build folder after a failed run"
 
 verify "$S/s1.exe" "$S/v1.txt" || fail "osslsigncode verify refuses the signed installer: $(tail -3 "$S/v1.txt")"
 check_contains "$S/v1.txt" "Text description: 晴天笔记" "program name in the signature"
