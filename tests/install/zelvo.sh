@@ -38,13 +38,28 @@ zelvo_clean() {
 }
 
 # A recording stand-in for netsh (Wine's own does not implement firewall rules).
+# Wine's own goes back when the test finishes, so the stand-in never outlives
+# the test in the shared prefix.
 zelvo_netsh_standin() {
-  local d
+  local d f
   for d in syswow64 system32; do
-    cp "$TB/recorder.exe" "$WINEPREFIX/drive_c/windows/$d/netsh.exe"
+    f="$WINEPREFIX/drive_c/windows/$d/netsh.exe"
+    [[ -f $f.zin-wine ]] || cp -p "$f" "$f.zin-wine" || fail "cannot keep Wine's $d\\netsh.exe"
+    cp "$TB/recorder.exe" "$f"
   done
   export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n"
 }
+zelvo_netsh_restore() {
+  local d f
+  for d in syswow64 system32; do
+    f="$WINEPREFIX/drive_c/windows/$d/netsh.exe"
+    [[ ! -f $f.zin-wine ]] || mv -f "$f.zin-wine" "$f" || fail "cannot put back Wine's $d\\netsh.exe"
+  done
+}
+if ! declare -F _zelvo_finish >/dev/null; then
+  eval "_zelvo_$(declare -f finish)"
+  finish() { zelvo_netsh_restore; _zelvo_finish; }
+fi
 
 # Local statistics servers on the ports of the build's configuration.
 stat_start() {

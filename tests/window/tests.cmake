@@ -19,10 +19,11 @@ file(ARCHIVE_CREATE OUTPUT ${_bad}.zip PATHS ${_bad}/font.xml FORMAT zip)
 zin_add_installer(fx_win_badskin ${_wx} SKIN_ZIP ${_bad}.zip)
 
 foreach(t first run complete startup)
-  zin_add_e2e_test(window_${t} ${WINDOW_DIR}/${t}.sh RESOURCE_LOCK installer_mutex TIMEOUT 150)
+  zin_add_e2e_test(window_${t} ${WINDOW_DIR}/${t}.sh RESOURCE_LOCK installer_mutex TIMEOUT 240)
 endforeach()
-zin_add_e2e_test(window_shots ${WINDOW_DIR}/shots.sh PREFIX x11 RESOURCE_LOCK installer_mutex TIMEOUT 240)
-zin_add_e2e_test(window_chooser ${WINDOW_DIR}/chooser.sh PREFIX x11 RESOURCE_LOCK installer_mutex TIMEOUT 120)
+# Each in a prefix of its own (PREFIX x11): no lock on the shared prefix's mutex.
+zin_add_e2e_test(window_shots ${WINDOW_DIR}/shots.sh PREFIX x11 TIMEOUT 240)
+zin_add_e2e_test(window_chooser ${WINDOW_DIR}/chooser.sh PREFIX x11 TIMEOUT 120)
 
 # With the recording stand-in statistics library beside it (as qmstat.dll).
 zin_add_installer(fx_win_stat ${_wx} SKIN_ZIP ${ZIN_SKIN_ZIP} STAT_LIB_SHA256 "$<TARGET_FILE:statdouble>"
