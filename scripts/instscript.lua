@@ -506,8 +506,28 @@ function ZINSE_OnInstall()
     os.exit(0)
   end
 
-  Lua_ExtractResource("LUA", "GLOBAL_VAR.LUAC", dir .. "\\Uninst.dar0")
-  Lua_ExtractResource("LUA", "UNINSTSCRIPT.LUAC", dir .. "\\Uninst.dar1")
+  -- A data file that could not be written whole would leave an uninstall entry
+  -- whose uninstaller cannot run: end as a failed unpack does, before the
+  -- registry is written.
+  -- Only a file goes: the shell's delete would take a folder of that name whole.
+  local function DeletePartialFile(file)
+    local is_dir = GLibTab["Shlwapi"]:Get("PathIsDirectoryW", "int")
+    if is_dir and (tonumber((is_dir(WString.New(nil, file)))) or 0) == 0 then Lua_DeleteFile(file) end
+  end
+  local function LeaveDataFile(resource, file)
+    if Lua_ExtractResource("LUA", resource, file) == true then return true end
+    Lua_Logout("writing " .. file .. " failed, installation ended")
+    DeletePartialFile(file)
+    return false
+  end
+  if not (LeaveDataFile("GLOBAL_VAR.LUAC", dir .. "\\Uninst.dar0") and
+          LeaveDataFile("UNINSTSCRIPT.LUAC", dir .. "\\Uninst.dar1")) then
+    -- One without the other is no uninstaller either.
+    DeletePartialFile(dir .. "\\Uninst.dar0")
+    RemoveStagingFolder()
+    Lua_MsgBox("释放文件时出现错误，安装程序将终止！", window_title)
+    os.exit(0)
+  end
 
   main_app_fullpath = dir .. "\\" .. global_main_app_name
 
