@@ -86,3 +86,17 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(install_parallel ${ZIN_TESTS_DIR}/install/parallel.sh TIMEOUT 300
                    RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
 endif()
+# The demo with a space need far below its size: the free-space checks pass on
+# a small drive and the unpack itself runs out of room.
+if(TARGET zelvo_setup)
+  file(READ ${ZIN_GLOBAL_VAR} _cfg)
+  string(REGEX REPLACE "global_need_disk_space = [0-9]*" "global_need_disk_space = 1024" _cfg "${_cfg}")
+  file(WRITE ${CMAKE_BINARY_DIR}/gen/tests/small_need.lua.in "${_cfg}")
+  configure_file(${CMAKE_BINARY_DIR}/gen/tests/small_need.lua.in ${CMAKE_BINARY_DIR}/gen/tests/small_need.lua COPYONLY)
+  zin_add_installer(fx_small_need CONFIG ${CMAKE_BINARY_DIR}/gen/tests/small_need.lua
+    INSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/instscript.lua UNINSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/uninstscript.lua
+    PAYLOAD_DIR ${ZELVO_PAYLOAD} PAYLOAD_STAMP ${ZELVO_PAYLOAD_STAMP} DEPENDS zelvo_payload
+    OUTPUT_DIR ${ZIN_TEST_BIN}/install OUTPUT_NAME SmallNeedSetup)
+  zin_add_e2e_test(install_fulldrive ${ZIN_TESTS_DIR}/install/fulldrive.sh TIMEOUT 180
+                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;drive_letters")
+endif()

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A silent install into a folder on a 5 MB drive (a tmpfs mapped as a drive
+# letter) that the payload does not fit: the unpack failure message, exit code
+# 0, and nothing that passes as installed: no uninstall entry, no data files
+# for the uninstaller, no partial Uninstall.exe, no del_reboot at the drive's
+# root. Needs root for the mount; unmounted in all cases.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+source "$ZIN_SOURCE/tests/install/zelvo.sh"
+S="$(scratch install_fulldrive)"
+zelvo_clean
+letter=""
+for l in q r s t u v w x y; do
+  [[ -e $WINEPREFIX/dosdevices/$l: || -L $WINEPREFIX/dosdevices/$l: ]] || { letter=$l; break; }
+done
+small="$S/small"
+mkdir -p "$small"
+cleanup() {
+  [[ -n $letter ]] && rm -f "$WINEPREFIX/dosdevices/$letter:"
+  mountpoint -q "$small" && umount "$small"
+  zelvo_clean
+}
+trap cleanup EXIT
+if [[ -z $letter ]]; then
+  fail "no free drive letter"
+elif ! mount -t tmpfs -o size=5m tmpfs "$small"; then
+  fail "cannot mount a 5 MB tmpfs at $small (the test needs root)"
+else
+  ln -s "$small" "$WINEPREFIX/dosdevices/$letter:"
+  L="${letter^^}"
+  "${WR[@]}" "$TB/install/SmallNeedSetup.exe" "/path:$L:\\Zelvo" /InstallSlience true &
+  pid=$!
+  "${WR[@]}" "$TB/uidriver.exe" box 'Zelvo 看图 - 安装' --timeout 90 --press OK --out "$(dos "$S/box")"
+  check_eq "$?" 0 "unpack failure message shown"
+  wait "$pid"
+  check_eq "$?" 0 "exit code"
+  check_eq "$(cat "$S/box")" "释放文件时出现错误，安装程序将终止！" "message text"
+  for k in "$RKEY_LM" "$UKEY"; do ! reg_key_exists "$k" || fail "$k written after a failed unpack"; done
+  [[ ! -e $small/Zelvo/Uninst.dar0 && ! -e $small/Zelvo/Uninst.dar1 ]] || fail "uninstaller data files written"
+  [[ ! -e $small/del_reboot ]] || fail "del_reboot made at the drive's root"
+  # Whatever was written is whole: a file of the install folder is the payload's.
+  while IFS= read -r f; do
+    cmp -s "$small/Zelvo/$f" "$ZIN_BUILD/product/payload/$f" || fail "partial file left: $f"
+  done < <(cd "$small/Zelvo" 2>/dev/null && find . -type f)
+  echo "on the full drive: $(cd "$small/Zelvo" 2>/dev/null && find . -type f | tr '\n' ' ')"
+fi
+cleanup
+trap - EXIT
+finish
