@@ -1,14 +1,20 @@
 #!/usr/bin/env python3
 """Extraction benchmark: Lua_UnCompress7z under Wine (resource mode) against
-native `7zz x -mmt1` on the same archive, side by side.
+native `7zz x -mmt1` on the same archive, at several core counts.
 
-extract_bench.py [--runs N] [--build DIR]
+extract_bench.py [--runs N] [--build DIR] [--kind product|small ...] [--cores "1 2 4"]
+                 [--today-exe X7BENCH.exe]
 
-Makes the payload and archive (mkbenchpayload.py) in BUILD/bench, builds the
-bench host, embeds the archive as "_7Z" "APP.7Z", and times both extractions
-in turn (A B A B ...) with a persistent wineserver in a prefix of its own
-(BUILD/wine/bench). The Wine figure is the time of the Lua_UnCompress7z call
-inside the process; the whole-process time is printed beside it.
+For each payload kind (mkbenchpayload.py: product, a real product's shape with
+already-compressed packs; small, many small files) it embeds the packaging
+step's archive as "_7Z" "APP.7Z" in a copy of the bench host and runs, bound
+to the first C cores by taskset for each C of --cores, in turn: ours, the
+peer given by --today-exe (a bench host built from an earlier tree, carrying
+the same files as one solid block, the archive layout of that time) and
+7zz x -mmt1. The Wine figure is the time of the Lua_UnCompress7z call inside
+the process, with the process's peak working set. One warm-up round, then N
+rounds (default 5); every figure printed is a ratio against a peer of the
+same round. A persistent wineserver runs in a prefix of its own (BUILD/wine/bench).
 """
 import argparse
 import os
@@ -21,89 +27,120 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def stats(xs):
-    return "median %8.3f  min %8.3f  max %8.3f" % (statistics.median(xs), min(xs), max(xs))
+def st(xs, f="%6.3f"):
+    return ("median " + f + "  min " + f + "  max " + f) % (statistics.median(xs), min(xs), max(xs))
+
+
+def dos(build, path):
+    return "D:\\" + os.path.relpath(path, build).replace("/", "\\")
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--build", default=os.environ.get("ZIN_BUILD_DIR", os.path.join(ROOT, "build")))
+    ap.add_argument("--kind", nargs="+", default=["product", "small"], choices=["product", "small"])
+    ap.add_argument("--cores", default="1 2 4")
+    ap.add_argument("--today-exe", help="bench host of an earlier tree (x7bench.exe)")
     a = ap.parse_args()
+    if a.runs < 1:
+        sys.exit("--runs must be at least 1")
+    cores = [int(c) for c in a.cores.split()]
+    if not cores or any(c < 1 or c > os.cpu_count() for c in cores):
+        sys.exit("--cores: core counts of this machine")
     build = os.path.abspath(a.build)
     work = os.path.join(build, "bench")
-    arc = os.path.join(work, "bench.7z")
-    if not os.path.exists(arc) or not os.path.isdir(os.path.join(work, "payload")):
-        subprocess.run([sys.executable, os.path.join(ROOT, "tools/bench/mkbenchpayload.py"), work],
-                       check=True)
     subprocess.run(["cmake", "--build", build, "--target", "x7bench"], check=True,
                    stdout=subprocess.DEVNULL)
     env = dict(os.environ, ZIN_BUILD=build, ZIN_PREFIX_KIND="null")
     env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml=",
                WINEARCH="win64", WINEPREFIX=os.path.join(build, "wine", "bench"))
     env.pop("DISPLAY", None)
+    env.pop("ZIN_EXTRACT_THREADS", None)
     if not os.path.exists(os.path.join(env["WINEPREFIX"], "system.reg")):
         subprocess.run(["bash", os.path.join(ROOT, "tests/wine/mkprefix.sh"), build, "null", "bench"],
                        check=True, env=env)
     subprocess.run(["wineserver", "-p"], env=env)  # fails harmlessly when one runs already
     subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
-    host = os.path.join(work, "x7bench_app.exe")
-    subprocess.run(["wine", os.path.join(build, "bench", "x7bench.exe"), "embed",
-                    "D:\\bench\\bench.7z", "D:\\bench\\x7bench_app.exe"], env=env, check=True)
-
-    unpacked = 0
-    for r, _, files in os.walk(os.path.join(work, "payload")):
-        unpacked += sum(os.path.getsize(os.path.join(r, f)) for f in files)
+    today = None
+    if a.today_exe:
+        today = os.path.join(work, "x7today.exe")
+        shutil.copyfile(a.today_exe, today)
     wine_out = os.path.join(env["WINEPREFIX"], "drive_c", "x7out")
     native_out = os.path.join(work, "native_out")
-    inproc, whole, native, peaks, starts = [], [], [], [], []
     try:
-        for i in range(a.runs + 1):  # the first pair warms the caches and is not counted
-            for d in (wine_out, native_out):
-                shutil.rmtree(d, ignore_errors=True)
-                os.makedirs(d)
-            t0 = time.perf_counter()
-            p = subprocess.run(["wine", host, "run", "C:\\x7out"], env=env, capture_output=True,
-                               text=True)
-            t1 = time.perf_counter()
-            fields = dict(kv.split("=") for kv in p.stdout.split())
-            if p.returncode != 0 or fields.get("ok") != "1":
-                sys.exit("Lua_UnCompress7z failed: %s %s" % (p.stdout, p.stderr))
-            t2 = time.perf_counter()
-            subprocess.run(["7zz", "x", "-mmt1", "-y", "-bso0", "-bsp0", "-o" + native_out, arc],
-                           check=True)
-            t3 = time.perf_counter()
-            if i == 0:
-                continue
-            inproc.append(float(fields["seconds"]))
-            whole.append(t1 - t0)
-            peaks.append(int(fields["peak_working_set"]))
-            starts.append(int(fields["start_working_set"]))
-            native.append(t3 - t2)
+        for kind in a.kind:
+            kw = os.path.join(work, kind)
+            arc, single = os.path.join(kw, "bench.7z"), os.path.join(kw, "single.7z")
+            if not (os.path.exists(arc) and os.path.exists(single)):
+                subprocess.run([sys.executable, os.path.join(ROOT, "tools/bench/mkbenchpayload.py"),
+                                work, "--kind", kind], check=True)
+            hosts = {"ours": (os.path.join(build, "bench", "x7bench.exe"), arc,
+                              os.path.join(kw, "x7ours.exe"))}
+            if today:
+                hosts["today"] = (today, single, os.path.join(kw, "x7today_app.exe"))
+            for exe, archive, app in hosts.values():
+                subprocess.run(["wine", exe, "embed", dos(build, archive), dos(build, app)], env=env,
+                               check=True)
+            payload = os.path.join(kw, "payload")
+            size = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(payload) for f in fs)
+            count = sum(len(fs) for _, _, fs in os.walk(payload))
+            rows = {}
+            for i in range(a.runs + 1):  # the first round warms the caches and is not counted
+                for c in cores:
+                    cpus = ["taskset", "-c", "0-%d" % (c - 1)]
+                    for name, (_, _, app) in hosts.items():
+                        shutil.rmtree(wine_out, ignore_errors=True)
+                        os.makedirs(wine_out)
+                        p = subprocess.run(cpus + ["wine", app, "run", "C:\\x7out"], env=env,
+                                           capture_output=True, text=True)
+                        fields = dict(kv.split("=") for kv in p.stdout.split())
+                        if p.returncode != 0 or fields.get("ok") != "1":
+                            sys.exit("%s: Lua_UnCompress7z failed: %s %s" % (name, p.stdout, p.stderr))
+                        if i == 0:
+                            chk = subprocess.run([sys.executable, os.path.join(ROOT, "tools/bench/checktree.py"),
+                                                  payload, wine_out], capture_output=True, text=True)
+                            if chk.returncode != 0:
+                                sys.exit("%s: extracted files differ: %s" % (name, chk.stdout))
+                        rows.setdefault((name, c), []).append(
+                            (float(fields["seconds"]), int(fields["peak_working_set"])))
+                    shutil.rmtree(native_out, ignore_errors=True)
+                    t0 = time.perf_counter()
+                    p = subprocess.run(cpus + ["/usr/bin/time", "-f", "%M", "7zz", "x", "-mmt1", "-y",
+                                               "-bso0", "-bsp0", "-o" + native_out, arc],
+                                       check=True, capture_output=True, text=True)
+                    t1 = time.perf_counter()
+                    rows.setdefault(("7zz", c), []).append((t1 - t0, int(p.stderr.split()[-1]) * 1024))
+            rows = {k: v[1:] for k, v in rows.items()}
+            print("%s payload: %d files, %d bytes; archive %d bytes (one block: %d, %+.2f %%); %d rounds"
+                  % (kind, count, size, os.path.getsize(arc), os.path.getsize(single),
+                     100.0 * (os.path.getsize(arc) - os.path.getsize(single)) / os.path.getsize(single),
+                     a.runs))
+
+            def ratio(x, y, c, col=0):
+                return [p[col] / q[col] for p, q in zip(rows[(x, c)], rows[(y, c)])]
+            for c in cores:
+                print("  %d core%s: ours / 7zz -mmt1 %s" % (c, "s" if c > 1 else " ", st(ratio("ours", "7zz", c))))
+                if today:
+                    print("           ours / today       %s%s" % (st(ratio("ours", "today", c)),
+                          "   goal <= 1: %s" % ("met" if statistics.median(ratio("ours", "today", c)) <= 1
+                                                  else "MISSED") if c == 1 else ""))
+            base = cores[0]
+            print("  ours at C cores / ours at %d: %s" % (base, "   ".join(
+                "%d: %.3f" % (c, statistics.median([p[0] / q[0] for p, q in zip(rows[("ours", c)], rows[("ours", base)])]))
+                for c in cores[1:])))
+            print("  7zz at C cores / 7zz at %d:   %s" % (base, "   ".join(
+                "%d: %.3f" % (c, statistics.median([p[0] / q[0] for p, q in zip(rows[("7zz", c)], rows[("7zz", base)])]))
+                for c in cores[1:])))
+            for c in cores:
+                peers = "ours / 7zz %s" % st(ratio("ours", "7zz", c, 1), "%5.2f")
+                if today:
+                    peers += "   ours / today %s" % st(ratio("ours", "today", c, 1), "%5.2f")
+                mib = max(p[1] for p in rows[("ours", c)]) / 2**20
+                print("  peak working set at %d: %s   (ours at most %.1f MiB)" % (c, peers, mib))
     finally:
         subprocess.run(["wineserver", "-k"], env=env)
-    ratios = [x / y for x, y in zip(inproc, native)]
-    mb = unpacked / 1e6
-    listing = subprocess.run(["7zz", "l", "-slt", arc], capture_output=True, text=True).stdout
-    if "Blocks = 1\n" not in listing:
-        sys.exit("the benchmark archive should be one solid block")
-    block = unpacked
-    limit = 2 * os.path.getsize(arc) + block + 16 * 2**20
-    print("archive %d bytes, unpacked %d bytes in one solid block, %d runs" %
-          (os.path.getsize(arc), unpacked, a.runs))
-    print("Lua_UnCompress7z (Wine, in process)  s: %s" % stats(inproc))
-    print("Lua_UnCompress7z (Wine, whole process) s: %s" % stats(whole))
-    print("7zz x -mmt1 (native)                s: %s" % stats(native))
-    print("ratio Wine/native (pairwise)          : %s   target <= 1.40" % stats(ratios))
-    print("MB/s unpacked: Wine %.1f, native %.1f" % (mb / statistics.median(inproc),
-                                                      mb / statistics.median(native)))
-    print("peak working set MiB: %s   limit %.1f" % (stats([x / 2**20 for x in peaks]),
-                                                     limit / 2**20))
-    print("  of which before the call (engine, Wine):  %s" % stats([x / 2**20 for x in starts]))
-    print("  growth during the call:                   %s   (archive x2 + block = %.1f)" % (
-        stats([(p - s) / 2**20 for p, s in zip(peaks, starts)]),
-        (2 * os.path.getsize(arc) + block) / 2**20))
 
 
 if __name__ == "__main__":

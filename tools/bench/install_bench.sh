@@ -3,13 +3,20 @@
 # files, under one Wine prefix with a persistent wineserver.
 #
 #   ZIN_BUILD=build-dir bash tools/bench/install_bench.sh [--runs N] [--rebuild]
+#                                 [--kind product|small] [--cores "1 2 4"]
 #
-# Payload: the demo product's files (build/product/payload) plus the extraction
-# benchmark payload (mkbenchpayload.py). Three installers of it:
+# Payload: the demo product's files (build/product/payload) plus a benchmark
+# payload of mkbenchpayload.py (--kind: product, a real product's shape with
+# already-compressed packs, the default; small, many small files). Three
+# installers of it and one native peer:
 #   full    tools/package.sh with the shipped scripts, run "/InstallSlience true"
 #   unpack  the same with tools/bench/unpackonly.lua (Lua_UnCompress7z only)
 #   nsis    makensis: Unicode, SetCompressor /SOLID lzma, File /r, run "/S /D=..."
-# One warm-up round, then N rounds (default 5) of full, nsis, unpack in turn.
+#   7zz     native `7zz x -mmt1` of the archive inside our installers
+# Every run is bound to the first C cores with taskset, for each C of --cores
+# (default 1 2 4). One warm-up round, then N rounds (default 5), each of full,
+# nsis, unpack and 7zz in turn at every core count. Every figure printed is a
+# ratio against a peer measured in the same round.
 # Before each run every trace of an install is removed; after it the installed
 # files are compared with the payload. Each run is timed by peakrun.exe (from
 # process creation to its end) with the peak working set it read; the whole
@@ -24,19 +31,28 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export ZIN_BUILD="$(cd "$ZIN_BUILD" && pwd)"
 runs=5
 rebuild=0
+pkind=product
+cores="1 2 4"
 while (($#)); do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --rebuild) rebuild=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    --kind) pkind="$2"; shift 2 ;;
+    --cores) cores="$2"; shift 2 ;;
+    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
     *) echo "install_bench: unknown option $1" >&2; exit 2 ;;
   esac
 done
 ((runs >= 1)) || { echo "install_bench: --runs must be at least 1" >&2; exit 2; }
+[[ $pkind == product || $pkind == small ]] || { echo "install_bench: --kind is product or small" >&2; exit 2; }
+for ncores in $cores; do
+  [[ $ncores =~ ^[1-9][0-9]*$ ]] && ((ncores <= $(nproc))) ||
+    { echo "install_bench: --cores: $ncores is not a core count of this machine" >&2; exit 2; }
+done
 
 # A private network namespace with its own loopback for the servers.
 if [[ -z ${ZIN_BENCH_NETNS:-} ]] && unshare -n true 2>/dev/null; then
-  args=(--runs "$runs"); ((rebuild)) && args+=(--rebuild)
+  args=(--runs "$runs" --kind "$pkind" --cores "$cores"); ((rebuild)) && args+=(--rebuild)
   exec unshare -n env ZIN_BENCH_NETNS=1 bash "$0" "${args[@]}"
 fi
 if [[ ${ZIN_BENCH_NETNS:-} == 1 ]]; then
@@ -60,13 +76,14 @@ stale() {
 }
 
 # Payload: the product's files and the benchmark files.
-if [[ ! -d $B/payload ]]; then
-  python3 "$root/tools/bench/mkbenchpayload.py" "$B" >/dev/null
+if [[ ! -d $B/$pkind/payload ]]; then
+  python3 "$root/tools/bench/mkbenchpayload.py" "$B" --kind "$pkind" >/dev/null
 fi
 P="$B/install_payload"
-if stale "$P.stamp" "$ZIN_BUILD/product/payload" "$B/payload"; then
+if [[ $(cat "$P.kind" 2>/dev/null) != "$pkind" ]] || stale "$P.stamp" "$ZIN_BUILD/product/payload" "$B/$pkind/payload"; then
   rm -rf "$P" && mkdir -p "$P"
-  cp -a "$ZIN_BUILD/product/payload/." "$B/payload/." "$P/"
+  cp -a "$ZIN_BUILD/product/payload/." "$B/$pkind/payload/." "$P/"
+  echo "$pkind" > "$P.kind"
   touch "$P.stamp"
 fi
 
@@ -119,6 +136,9 @@ fi
 ZIN_SOURCE="$root"
 WR=(bash "$root/tests/wine/wine-run.sh")
 TB="$ZIN_BUILD/tests"
+# zelvo.sh wraps the test scripts' finish and reports through fail.
+fail() { echo "install_bench: $*" >&2; }
+finish() { :; }
 source "$root/tests/install/zelvo.sh"
 NSIS_DIR='C:\Program Files (x86)\ZelvoNsis'
 NSIS_UNIX="$WINEPREFIX/drive_c/Program Files (x86)/ZelvoNsis"
@@ -152,9 +172,25 @@ clean_all() {
     /v PendingFileRenameOperations /f >/dev/null 2>&1 || true
 }
 
-# run_one KIND -> appends "KIND seconds wall peak" to $B/results.txt; fails on a bad install
+# The archive inside our installers, for the native peer.
+ARC="$(ls -t "$B"/pkg/payload/*.7z | head -1)"
+NATIVE_OUT="$B/native_out"
+
+# run_one KIND CORES -> appends "KIND CORES seconds wall peak" to $RESULTS;
+# fails on a bad install. The run is bound to cores 0..CORES-1.
 run_one() {
-  local kind="$1" exe args check t0 t1 out
+  local kind="$1" n="$2" exe args check t0 t1 out cpus="0-$(($2 - 1))"
+  if [[ $kind == 7zz ]]; then
+    rm -rf "$NATIVE_OUT"
+    t0=$(date +%s.%N)
+    out="$(taskset -c "$cpus" /usr/bin/time -f '%e %M' 7zz x -mmt1 -y -bso0 -bsp0 "-o$NATIVE_OUT" "$ARC" 2>&1 >/dev/null)"
+    t1=$(date +%s.%N)
+    python3 "$root/tools/bench/checktree.py" "$P" "$NATIVE_OUT" >"$B/check.txt" ||
+      { echo "install_bench: 7zz: extracted files differ:" >&2; cat "$B/check.txt" >&2; exit 1; }
+    read -r sec kib <<<"$(tail -1 <<<"$out")"
+    echo "$kind $n $sec $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }') $((kib * 1024))" >> "$RESULTS"
+    return
+  fi
   case "$kind" in
     full) exe='D:\bench\full\ZelvoSetup.exe'; args=(/InstallSlience true) ;;
     unpack) exe='D:\bench\unpack\ZelvoSetup.exe'; args=(/InstallSlience true) ;;
@@ -163,11 +199,11 @@ run_one() {
   clean_all
   [[ $kind == full ]] && while read -r f; do rm -f "$f"; done < <(log_files)
   t0=$(date +%s.%N)
-  out="$(wine "$B/peakrun.exe" "$exe" "${args[@]}" | tr -d '\r')"
+  out="$(taskset -c "$cpus" wine "$B/peakrun.exe" "$exe" "${args[@]}" | tr -d '\r')"
   t1=$(date +%s.%N)
   if [[ $kind == full && -n ${LOGS:-} ]]; then
     full_runs=$((full_runs + 1))
-    { echo "# $t0 $t1"; while read -r f; do cat "$f"; done < <(log_files); } > "$LOGS/full-$full_runs.log"
+    { echo "# $t0 $t1"; while read -r f; do cat "$f"; done < <(log_files); } > "$LOGS/full-$n-$full_runs.log"
   fi
   [[ $out == exit=0\ * ]] || { echo "install_bench: $kind run failed: $out" >&2; exit 1; }
   case "$kind" in
@@ -186,20 +222,23 @@ run_one() {
   local sec peak
   sec="$(sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$out")"
   peak="$(sed -n 's/.*peak_working_set=\([0-9]*\).*/\1/p' <<<"$out")"
-  echo "$kind $sec $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }') $peak" >> "$RESULTS"
+  echo "$kind $n $sec $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }') $peak" >> "$RESULTS"
 }
 
 RESULTS="$B/results.txt"
 : > "$RESULTS.warmup"
 RESULTS="$B/results.txt.warmup"
-for k in full nsis unpack; do run_one "$k"; done
+for what in full nsis unpack 7zz; do run_one "$what" "${cores##* }"; done
 RESULTS="$B/results.txt"
 : > "$RESULTS"
 LOGS="$B/logs"
 rm -rf "$LOGS" && mkdir -p "$LOGS"
 full_runs=0
 for ((i = 1; i <= runs; i++)); do
-  for k in full nsis unpack; do run_one "$k"; done
+  # (zelvo_clean's loops use the names c and k)
+  for ncores in $cores; do
+    for what in full nsis unpack 7zz; do run_one "$what" "$ncores"; done
+  done
   echo "round $i of $runs done" >&2
 done
 installs=$(python3 - "$STAT_OUT" <<'PY'
@@ -220,49 +259,64 @@ clean_all
 wine "$B/peakrun.exe" --records 'D:\bench\profile_records.txt' 'D:\bench\full\ZelvoSetup.exe' \
   /InstallSlience true >/dev/null
 
-python3 - "$RESULTS" "$B/logs" "$installs" "$runs" "$P" "$B/profile_records.txt" <<'PY'
+python3 - "$RESULTS" "$B/logs" "$installs" "$runs" "$P" "$B/profile_records.txt" "$ARC" <<'PY'
 import glob, os, re, statistics, sys
 from datetime import datetime
 res, logs, installs, runs, payload = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
-records = sys.argv[6]
-rows = {"full": [], "nsis": [], "unpack": []}
+records, arc = sys.argv[6], sys.argv[7]
+rows = {}  # (kind, cores) -> [(seconds, wall, peak)], one per round in order
 for line in open(res):
-    k, s, w, p = line.split()
-    rows[k].append((float(s), float(w), int(p)))
-def st(xs, f="%7.3f"):
+    k, c, s, w, p = line.split()
+    rows.setdefault((k, int(c)), []).append((float(s), float(w), int(p)))
+cores = sorted({c for _, c in rows})
+def st(xs, f="%6.3f"):
     return ("median " + f + "  min " + f + "  max " + f) % (statistics.median(xs), min(xs), max(xs))
+def ratio(a, b, c, col=0):
+    """Pairwise ratios of kind a to kind b at c cores, round by round."""
+    return [x[col] / y[col] for x, y in zip(rows[(a, c)], rows[(b, c)])]
 size = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(payload) for f in fs)
 count = sum(len(fs) for _, _, fs in os.walk(payload))
-print("payload: %d files, %d bytes; %d rounds after one warm-up round (full, nsis, unpack in turn)"
-      % (count, size, runs))
+print("payload: %d files, %d bytes; archive %d bytes; %d rounds after one warm-up round,"
+      % (count, size, os.path.getsize(arc), runs))
+print("each round: full, nsis, unpack, 7zz at %s cores (taskset)" % ", ".join(map(str, cores)))
 print("installer sizes: full %d, unpack %d, nsis %d bytes" % tuple(
     os.path.getsize(os.path.join(os.path.dirname(res), d)) for d in
     ("full/ZelvoSetup.exe", "unpack/ZelvoSetup.exe", "nsis/NsisSetup.exe")))
 print("every run's installed files matched the payload; install reports received: %d of %d"
-      % (installs, runs + 1))
+      % (installs, runs * len(cores) + 1))
 print()
-print("seconds (process start to end)")
-for k, label in (("full", "ours, full install "), ("unpack", "ours, unpack only  "), ("nsis", "NSIS               ")):
-    print("  %s %s" % (label, st([r[0] for r in rows[k]])))
-print("seconds (whole `wine peakrun.exe ...`)")
-for k, label in (("full", "ours, full install "), ("unpack", "ours, unpack only  "), ("nsis", "NSIS               ")):
-    print("  %s %s" % (label, st([r[1] for r in rows[k]])))
+print("time ratios, process start to end, pairwise per round (median, min, max):")
+goals = {("unpack", "nsis"): 0.30, ("unpack", "7zz"): 0.5, ("full", "nsis"): 0.7}
+for c in cores:
+    print(" %d core%s" % (c, "s" if c > 1 else ""))
+    for a, b, label in (("unpack", "nsis", "unpack only / NSIS      "),
+                        ("unpack", "7zz", "unpack only / 7zz -mmt1 "),
+                        ("full", "nsis", "full install / NSIS     "),
+                        ("nsis", "7zz", "NSIS / 7zz -mmt1        ")):
+        r = ratio(a, b, c)
+        goal = goals.get((a, b)) if c == 4 else None
+        print("   %s %s%s" % (label, st(r), "" if goal is None else "   goal <= %.2f: %s" % (
+            goal, "met" if statistics.median(r) <= goal else "MISSED")))
+if len(cores) > 1:
+    print(" scaling against the same kind at %d core" % cores[0])
+    for k, label in (("unpack", "unpack only"), ("full", "full install"), ("nsis", "NSIS"), ("7zz", "7zz -mmt1")):
+        print("   %-13s %s" % (label, "   ".join("%d: %.3f" % (c, statistics.median(
+            [x[0] / y[0] for x, y in zip(rows[(k, c)], rows[(k, cores[0])])])) for c in cores[1:])))
 print()
-for k, label, target in (("full", "full install / NSIS", 0.9), ("unpack", "unpack only / NSIS ", 0.55)):
-    ratios = [a[0] / b[0] for a, b in zip(rows[k], rows["nsis"])]
-    m = statistics.median(ratios)
-    print("ratio %s (pairwise): %s   target <= %.2f: %s" % (label, st(ratios), target,
-          "met" if m <= target else "MISSED"))
-print()
-print("peak working set MiB")
-for k, label in (("full", "ours, full install "), ("unpack", "ours, unpack only  "), ("nsis", "NSIS               ")):
-    print("  %s %s" % (label, st([r[2] / 2**20 for r in rows[k]], "%7.1f")))
+print("peak working set, ratio to NSIS of the same round, and MiB of ours (goal <= 128 MiB):")
+for c in cores:
+    for k, label in (("unpack", "unpack only "), ("full", "full install")):
+        mib = [x[2] / 2**20 for x in rows[(k, c)]]
+        print("  %d core%s %s / NSIS %s   ours MiB %s%s" % (
+            c, "s" if c > 1 else " ", label, st(ratio(k, "nsis", c, 2), "%6.2f"), st(mib, "%6.1f"),
+            "   met" if max(mib) <= 128 else "   MISSED"))
+print("  7zz -mmt1 / NSIS: %s" % st(ratio("7zz", "nsis", cores[-1], 2), "%6.2f"))
 
 # Step times of the counted full installs, from their log lines: the time from
 # each line to the next, median over the runs (lines in the same order each run).
 pat = re.compile(r"^\[(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})\] \[\w+\] \[\d+\] (?:\[[^]]*\] )?(?:log:)?(.*)$")
 timelines = []
-for path in sorted(glob.glob(os.path.join(logs, "full-*.log"))):
+for path in sorted(glob.glob(os.path.join(logs, "full-%d-*.log" % cores[-1]))):
     with open(path, encoding="utf-8", errors="replace") as f:
         head = f.readline().split()
         t0, t1 = datetime.fromtimestamp(float(head[1])), datetime.fromtimestamp(float(head[2]))
@@ -276,7 +330,7 @@ for path in sorted(glob.glob(os.path.join(logs, "full-*.log"))):
 same = [tl for tl in timelines if [x[1] for x in tl] == [x[1] for x in timelines[0]]] if timelines else []
 if same:
     print()
-    print("full install steps, from its log (%d runs): median seconds from each line to the next" % len(same))
+    print("full install steps at %d cores, from its log (%d runs): median seconds from each line to the next" % (cores[-1], len(same)))
     for i, (_, text) in enumerate(same[0][:-1]):
         d = [(tl[i + 1][0] - tl[i][0]).total_seconds() for tl in same]
         print("  %6.3f  (min %6.3f max %6.3f)  %s" % (statistics.median(d), min(d), max(d), text[:80]))
