@@ -328,8 +328,8 @@ class ImageFileSource : public zin::sevenz::IArchiveSource {
 // Decoding threads: as many as the processors this process may run on
 // (its affinity mask, so a restricted start such as taskset is honoured),
 // at most kMaxThreads, and fewer when memory is short. Blocks decoded ahead
-// may hold up to kMemoryBudget: with less, 4 cores wait on the budget. ZIN_EXTRACT_THREADS=n
-// sets the number (1: everything on the calling thread).
+// may hold up to kMemoryBudget: with less, four cores wait on the budget.
+// ZIN_EXTRACT_THREADS=n sets the number (1: everything on the calling thread).
 constexpr unsigned kMaxThreads = 8;
 constexpr size_t kMemoryBudget = size_t(96) << 20;
 
