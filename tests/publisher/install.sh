@@ -107,17 +107,7 @@ snap_demo > "$S/demo_after.txt"
 cmp -s "$S/demo_before.txt" "$S/demo_after.txt" || fail "the demo product's keys changed: $(diff "$S/demo_before.txt" "$S/demo_after.txt" | head)"
 
 # The uninstaller removes everything.
-"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc")" "$Q_DIR\\Uninstall.exe" /S
-check_eq "$(tr -d '\r\n' < "$S/rc")" 0 "uninstaller exit code"
-"${WR[@]}" "$TB/svcstate.exe" QingtianSvc > "$S/svc2.txt"
-check_contains "$S/svc2.txt" "MISSING" "service removed"
-for k in "$Q_LM" "$Q_CU" "$Q_UKEY"; do ! reg_key_exists "$k" || fail "key $k left"; done
-check_eq "$(reg_value "$RUN_KEY" Qingtian)" "" "autostart value removed"
-[[ ! -e $Q_PROGRAMS ]] || fail "start-menu folder left"
-if [[ -e $Q_UNIX ]]; then
-  left="$(find "$Q_UNIX" -type f | wc -l)"
-  ((left == 0)) || fail "install folder still holds $left file(s): $(find "$Q_UNIX" -type f | head -3)"
-fi
+q_uninstall "$S"
 snap_demo > "$S/demo_after2.txt"
 cmp -s "$S/demo_before.txt" "$S/demo_after2.txt" || fail "the demo product's keys changed by the uninstall"
 

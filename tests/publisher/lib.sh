@@ -44,3 +44,18 @@ tree_sums() {
   (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort | while IFS= read -r f; do
      printf '%s %s %s\n' "$(stat -c %s "$f")" "$(sha256sum < "$f" | cut -c1-64)" "$f"; done)
 }
+
+# Runs the installed uninstaller silently ($1: a scratch folder for its exit
+# code) and checks that nothing of the product is left.
+q_uninstall() {
+  "${WR[@]}" "$TB/runrc.exe" "$(dos "$1/urc")" "$Q_DIR\\Uninstall.exe" /S
+  check_eq "$(tr -d '\r\n' < "$1/urc")" 0 "uninstaller exit code"
+  "${WR[@]}" "$TB/svcstate.exe" QingtianSvc > "$1/svc_after.txt"
+  check_contains "$1/svc_after.txt" "MISSING" "service removed"
+  local k
+  for k in "$Q_LM" "$Q_CU" "$Q_UKEY"; do ! reg_key_exists "$k" || fail "key $k left"; done
+  check_eq "$(reg_value "$RUN_KEY" Qingtian)" "" "autostart value removed"
+  [[ ! -e $Q_PROGRAMS ]] || fail "start-menu folder left"
+  [[ ! -e $Q_UNIX ]] || [[ -z "$(find "$Q_UNIX" -type f)" ]] ||
+    fail "files left after the uninstall: $(find "$Q_UNIX" -type f | head -3)"
+}

@@ -101,8 +101,6 @@ verify "$Q_UNIX/vendor/Vendor.dll" "$S/vv.txt"
 check_contains "$S/vv.txt" "Subject: /CN=VendorTest" "a payload file's own signature is kept"
 check_not_contains "$S/vv.txt" "Qingtian Test CA" "a payload file's own signature is kept"
 cmp -s "$Q_UNIX/文档/说明.txt" "$S/payload/文档/说明.txt" || fail "a data file was changed"
-"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc")" "$Q_DIR\\Uninstall.exe" /S
-check_eq "$(tr -d '\r\n' < "$S/rc")" 0 "uninstaller exit code"
-[[ ! -e $Q_UNIX ]] || [[ -z "$(find "$Q_UNIX" -type f)" ]] || fail "files left after the uninstall"
+q_uninstall "$S"
 q_clean
 finish

@@ -28,10 +28,6 @@ UI wait QingtianMainWindow --timeout 20 || fail "the start button did not start 
 UI close QingtianMainWindow >/dev/null
 UI gone QingtianMainWindow --timeout 20 || fail "Qingtian.exe did not close"
 
-"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/urc")" "$Q_DIR\\Uninstall.exe" /S
-check_eq "$(tr -d '\r\n' < "$S/urc")" 0 "uninstaller exit code"
-for k in "$Q_LM" "$Q_CU" "$Q_UKEY"; do ! reg_key_exists "$k" || fail "key $k left"; done
-[[ ! -e $Q_UNIX ]] || [[ -z "$(find "$Q_UNIX" -type f)" ]] || fail "files left after the uninstall"
-[[ ! -e $Q_PROGRAMS ]] || fail "start-menu folder left"
+q_uninstall "$S"
 q_clean
 finish
