@@ -5,6 +5,10 @@
 # colour that the same page drawn without texts does not. Pictures go to
 # build/skin-ink/<prefix kind>/.
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
+# Wine's output goes to a file: a desktop process that a program of this test
+# starts would otherwise keep the test's output open, and CTest waiting, until
+# the prefix is idle.
+wr() { "${WR[@]}" "$@" 2>>"$out/wine.log"; }
 source "$ZIN_SOURCE/tests/stock/inklib.sh"
 out="$ZIN_BUILD/skin-ink/$ZIN_PREFIX_KIND"
 rm -rf "$out"; mkdir -p "$out"
@@ -20,9 +24,9 @@ for pkg in skin noface; do
   for s in 100 125 150 175 200; do
     for page in 0 1 2; do
       f="$out/$pkg-$page-$s"
-      "${WR[@]}" "$TB/skinshot.exe" "$zipdos" "$page" "$s" "$(dos "$f.png")" --rects "$(dos "$f.tsv")" >/dev/null \
+      wr "$TB/skinshot.exe" "$zipdos" "$page" "$s" "$(dos "$f.png")" --rects "$(dos "$f.tsv")" >/dev/null \
         || { fail "render of page $page at $s % ($pkg)"; continue; }
-      "${WR[@]}" "$TB/skinshot.exe" "$zipdos" "$page" "$s" "$(dos "$f-blank.png")" --blank-texts >/dev/null \
+      wr "$TB/skinshot.exe" "$zipdos" "$page" "$s" "$(dos "$f-blank.png")" --blank-texts >/dev/null \
         || { fail "render without texts of page $page at $s % ($pkg)"; continue; }
       mapfile -t checks < <(ink_checks "$page")
       python3 "$INK" "$f.png" "$f.tsv" --blank "$f-blank.png" "${checks[@]}" > "$f.ink" 2>&1 \
@@ -30,4 +34,5 @@ for pkg in skin noface; do
     done
   done
 done
+(( FAILS )) && tail -n 20 "$out/wine.log" >&2
 finish
