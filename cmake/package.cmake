@@ -6,7 +6,9 @@
 #   CONFIG <global_var.lua> INSTALL_SCRIPT <instscript.lua>
 #   [UNINSTALL_SCRIPT <uninstscript.lua>] [PAYLOAD_DIR <dir> [PAYLOAD_STAMP <stamp>] | PAYLOAD_7Z <archive>]
 #   [SKIN_ZIP <zip>] [ICON <ico>] [VERSION <a.b.c.d>] [OUTPUT_DIR <dir>]
-#   [STAT_LIB_SHA256 <64 hex digits | file hashed at build time>])
+#   [STAT_LIB_SHA256 <64 hex digits | file hashed at build time>]
+#   [PRODUCT_NAME <text>] [COMPANY <text>] [COPYRIGHT <text>])
+# PRODUCT_NAME, COMPANY and COPYRIGHT go into the version resource's texts.
 # STAT_LIB_SHA256 records the only statistics library the installer may load;
 # without it the installer loads none.
 find_program(ZIN_7ZZ 7zz REQUIRED)
@@ -49,7 +51,7 @@ function(zin_payload_archive out dir name)
 endfunction()
 
 function(zin_add_installer name)
-  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_STAMP;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME;STAT_LIB_SHA256"
+  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_STAMP;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME;STAT_LIB_SHA256;PRODUCT_NAME;COMPANY;COPYRIGHT"
                         "DEPENDS" ${ARGN})
   if(NOT P_CONFIG)
     message(FATAL_ERROR "zin_add_installer(${name}): CONFIG is required")
@@ -115,6 +117,18 @@ function(zin_add_installer name)
   string(REPLACE ";" "," vcomma "${vparts}")
   string(REPLACE ";" "." vdot "${vparts}")
 
+  set(vtexts "")
+  foreach(pair "CompanyName=${P_COMPANY}" "FileDescription=${P_PRODUCT_NAME}"
+               "LegalCopyright=${P_COPYRIGHT}" "ProductName=${P_PRODUCT_NAME}")
+    string(FIND "${pair}" "=" eq)
+    string(SUBSTRING "${pair}" 0 ${eq} k)
+    math(EXPR eq "${eq} + 1")
+    string(SUBSTRING "${pair}" ${eq} -1 val)
+    if(NOT val STREQUAL "")
+      string(REPLACE "\"" "\"\"" val "${val}")
+      string(APPEND vtexts "      VALUE \"${k}\", \"${val}\"\n")
+    endif()
+  endforeach()
   set(rc "${CMAKE_BINARY_DIR}/gen/${name}/${name}.rc")
   file(WRITE "${rc}.in"
 "#include <windows.h>
@@ -130,7 +144,7 @@ BEGIN
   BEGIN
     BLOCK \"080404b0\"
     BEGIN
-      VALUE \"FileVersion\", \"${vdot}\"
+${vtexts}      VALUE \"FileVersion\", \"${vdot}\"
       VALUE \"ProductVersion\", \"${vdot}\"
     END
   END
@@ -143,6 +157,9 @@ END
   configure_file("${rc}.in" "${rc}" COPYONLY)
   add_executable(${name} WIN32 "${rc}")
   set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${deps};${ZIN_INSTALLER_MANIFEST}")
+  if(vtexts)
+    set_source_files_properties("${rc}" PROPERTIES COMPILE_OPTIONS "-c65001")
+  endif()
   target_link_libraries(${name} PRIVATE zininstaller_core)
   # Sections page-aligned in the file: the loader can then map the payload
   # resource instead of reading all of it into memory at start, and the
@@ -194,7 +211,8 @@ function(zin_package_targets)
   zin_add_installer(package_installer CONFIG ${PKG_CONFIG}
     INSTALL_SCRIPT ${PKG_INSTALL} UNINSTALL_SCRIPT ${PKG_UNINSTALL}
     PAYLOAD_DIR ${PKG_PAYLOAD} PAYLOAD_STAMP ${PKG_STAMP} VERSION ${PKG_VERSION} ${opts}
-    OUTPUT_DIR ${W} OUTPUT_NAME ${PKG_OUTPUT_NAME})
+    OUTPUT_DIR ${W} OUTPUT_NAME ${PKG_OUTPUT_NAME}
+    PRODUCT_NAME "${PKG_PRODUCT_NAME}" COMPANY "${PKG_COMPANY}" COPYRIGHT "${PKG_COPYRIGHT}")
 
   # Uninstall.exe with the product's icon and version information.
   set(icon "${PKG_ICON}")

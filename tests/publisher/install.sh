@@ -31,6 +31,7 @@ has "$SETUP_Q" "$(hex16 'SOFTWARE\Qingtian')" || fail "installer does not carry 
 ! has "$SETUP_Q" "$(hex16 '127.0.0.1')" || fail "installer carries the demo's dispatch host"
 icon_bytes="$(tail -c +63 "$S/icon.ico" | head -c 64 | od -An -v -tx1 | tr -d ' \n')"
 has "$SETUP_Q" "$icon_bytes" || fail "installer lacks the product's icon"
+for t in 晴天笔记 晴天软件; do has "$SETUP_Q" "$(hex16 "$t")" || fail "installer's version information lacks $t"; done
 for t in Zelvo 'Zelvo 看图' zelvo.example; do
   ! has "$Q_PKG_BUILD/publisher/skin/skin.zip" "$(printf '%s' "$t" | od -An -v -tx1 | tr -d ' \n')" ||
     fail "skin carries the demo's text '$t'"
