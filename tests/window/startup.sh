@@ -11,6 +11,7 @@ check_eq "$(tr -d '\r' < "$S/ev" | tr '\n' ' ')" "BeforeInit " "no skin: only Be
 
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc2")" "$(dos "$TB/window/fx_win_badskin.exe")" &
 p=$!
+INST_FROM="$(dos "$S/rc2")"
 box "Duilib" "$S/box" OK
 wait "$p"
 check_eq "$(cat "$S/box" 2>/dev/null)" "加载资源文件失败：Layout/Layout.xml" "layout box text"
