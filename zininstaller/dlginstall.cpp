@@ -15,7 +15,7 @@
 #include "installfolder.h"
 #include "installmgr.h"
 #include "installrules.h"
-#include "launchviaexplorer.h"
+#include "shellexec.h"
 #include "strconv.h"
 #include "unattended.h"
 #include "vystatmodule.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hostapi_process.h"
-#include "launchviaexplorer.h"
+#include "shellexec.h"
 #include "winhandles.h"
 #include "zinprocesstoolhelp.h"
 

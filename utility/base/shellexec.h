@@ -1,4 +1,5 @@
-// Starting a program through the desktop shell process.
+// Starting programs by their full path: directly, or through the desktop
+// shell process.
 #pragma once
 #include <windows.h>
 

@@ -1,0 +1,39 @@
+#include "shellexec.h"
+
+#include <vector>
+
+#include "strconv.h"
+
+namespace zin {
+
+UINT ExecWithApplication(const std::wstring& application, const std::string& ansi_line, UINT show) {
+  // The same text WinExec would hand on after its ANSI conversion.
+  std::wstring line = AnsiToWide(ansi_line);
+  std::vector<wchar_t> buf(line.begin(), line.end());
+  buf.push_back(L'\0');
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = static_cast<WORD>(show);
+  PROCESS_INFORMATION pi = {};
+  if (!::CreateProcessW(application.c_str(), buf.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &si, &pi)) {
+    DWORD err = ::GetLastError();
+    return err < 32 ? static_cast<UINT>(err) : ERROR_BAD_FORMAT;
+  }
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return 33;
+}
+
+UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters) {
+  std::wstring line = L"explorer.exe \"" + program + L"\" \"" + parameters + L"\"";
+  // explorer.exe from the Windows folder, never from the search path.
+  wchar_t windir[MAX_PATH] = {};
+  UINT n = ::GetWindowsDirectoryW(windir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return ERROR_PATH_NOT_FOUND;
+  std::wstring explorer = std::wstring(windir) + L"\\explorer.exe";
+  return ExecWithApplication(explorer, WideToAnsi(line), SW_SHOWNORMAL);
+}
+
+}  // namespace zin
