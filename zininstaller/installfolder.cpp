@@ -5,7 +5,7 @@
 
 #include "installrules.h"
 #include "portable/installpath.h"
-#include "zinscriptengine.h"
+#include "wellknownfolders.h"
 
 namespace zin {
 
@@ -18,7 +18,8 @@ bool AcceptInstallFolder(const std::wstring& text, std::wstring* folder, std::st
   }
   std::wstring w(normal.begin(), normal.end());
   // Short names and other spellings of a well-known folder count as that folder.
-  if (IsWellKnownOrAbove(ZINScriptEngine::ComparableFolder(w), ZINScriptEngine::WellKnownFolders())) {
+  std::wstring c = ComparableForm(w);
+  if (IsWellKnownOrAbove(std::u16string(c.begin(), c.end()), ProtectedFolders())) {
     *why = "a well-known folder or above one";
     return false;
   }

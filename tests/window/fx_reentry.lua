@@ -38,7 +38,16 @@ function ZINSE_BeforeInstall()
   if os.getenv("ZIN_RX_NOTHREAD") == "1" then record("reserved=" .. tostring(ReserveAddressSpace() > 0)) end
 end
 
-function ZINSE_OnInstall() record("OnInstall") end
+-- The main program is a copy of D:\tests\dummy.exe, so that starting it ends at once.
+function ZINSE_OnInstall()
+  record("OnInstall")
+  local src = io.open("D:\\tests\\dummy.exe", "rb")
+  if not src then return end
+  local data = src:read("*a")
+  src:close()
+  local dst = io.open(global_install_path .. "\\" .. global_main_app_name, "wb")
+  if dst then dst:write(data) dst:close() end
+end
 
 function ZINSE_BeforeComplete()
   record("BeforeComplete")

@@ -441,12 +441,6 @@ void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path, const Delete
   walk.RunTop(path, InstallFolderGlobal());
 }
 
-const std::vector<std::u16string>& ZINScriptEngine::WellKnownFolders() { return ProtectedFolders(); }
-
-std::u16string ZINScriptEngine::ComparableFolder(const std::wstring& path) {
-  return U16(ComparableForm(path));
-}
-
 const HostFunction kFilesApi[] = {
     {"Lua_CreateDirectory", Lua_CreateDirectory},
     {"Lua_CopyFile", Lua_CopyFile},

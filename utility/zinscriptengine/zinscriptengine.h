@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 extern "C" {
 #include <lua.h>
@@ -39,10 +38,6 @@ class ZINScriptEngine {
   using DeleteErrorFn = std::function<void(const std::wstring& path, DWORD code)>;
   static void DeleteDirectories(const std::wstring& path);
   static void DeleteDirectoriesEx(const std::wstring& path, const DeleteErrorFn& on_error = nullptr);
-  // The folders those deleters refuse, in the comparable form of
-  // portable/deleteguard.h, and that form of a path (full, long, upper-cased).
-  static const std::vector<std::u16string>& WellKnownFolders();
-  static std::u16string ComparableFolder(const std::wstring& path);
 
   // Exit code of an abrupt end through the script error box (0 for the installer).
   static void SetAbruptExitCode(UINT code);
