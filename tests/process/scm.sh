@@ -19,11 +19,11 @@ trap cleanup EXIT
   || fail "sc create (bad)"
 "${WR[@]}" "$TB/dbgcapture.exe" "$DS\\dbg.txt" "$TB/luahost.exe" "$DS\\scm.lua" "$svc" "$bad" "$DS\\svc.txt"
 check_eq "$?" 0 "Lua checks"
-# "pause" and "": the record, then the plain triplet from the process group's file.
+# "pause" and "": the record, then the plain triplet from the service command's file.
 n="$(grep -c '^xm Unknow Error in fun:Lua_SCM\\r\\n$' "$S/dbg.txt")"
 check_eq "$n" 2 "one record per unknown command word"
-grep -A1 '^xm Unknow Error in fun:Lua_SCM' "$S/dbg.txt" | grep -qE '^xm xm file:.*hostapi_process\.cpp\\r\\n$' \
+grep -A1 '^xm Unknow Error in fun:Lua_SCM' "$S/dbg.txt" | grep -qE '^xm xm file:.*service\.cpp\\r\\n$' \
   || fail "plain triplet after the record"
-grep -qE '^xm StartService failed!xm file:.*hostapi_process\.cpp\\r\\n$' "$S/dbg.txt" \
+grep -qE '^xm StartService failed!xm file:.*service\.cpp\\r\\n$' "$S/dbg.txt" \
   || fail "StartService triplet"
 finish

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hostapi_process.h"
+#include "service.h"
 #include "shellexec.h"
 #include "winhandles.h"
 #include "zinprocesstoolhelp.h"
@@ -13,7 +13,6 @@ using zin::ExecWithApplication;
 using zin::ProcessToolHelp;
 using zin::UniqueHandle;
 using zin::UniqueService;
-namespace host = zin::host;
 
 namespace {
 
@@ -93,7 +92,7 @@ TEST(ProcessService, BoundedPollGivesFalse) {
                                    SERVICE_ERROR_IGNORE, L"D:\\tests\\dummysvc.exe --pending",
                                    nullptr, nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(svc) << GetLastError();
-  EXPECT_FALSE(host::ServiceCommand(name, L"start", 1500));
+  EXPECT_FALSE(zin::ServiceCommand(L"Lua_SCM", name, L"start", 1500));
   SERVICE_STATUS_PROCESS sp = {};
   DWORD need = 0;
   ASSERT_TRUE(QueryServiceStatusEx(svc.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&sp),

@@ -1,17 +1,14 @@
 // Host API group: processes and services.
-#include "hostapi_process.h"
-
 #include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include <algorithm>
-
 #include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
 #include "hostrecords.h"
+#include "service.h"
 #include "shellexec.h"
 #include "winhandles.h"
 #include "zinprocesstoolhelp.h"
@@ -21,7 +18,6 @@ namespace host {
 
 namespace {
 
-constexpr wchar_t kScmName[] = L"Lua_SCM";
 // Failures are reported through the result only: the shell shows no error box.
 constexpr ULONG kShellExecMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
 
@@ -48,82 +44,6 @@ std::wstring SystemProgramPath(const std::wstring& file) {
   if (len == 0 || len >= MAX_PATH) return file;
   return found;
 }
-
-void UnknownScmError() {
-  DWORD err = ::GetLastError();
-  zin::DebugRecord(rec::kUnknownError, kScmName);
-  ::SetLastError(err);
-  ZIN_ERROR_TRIPLET(L"");
-}
-
-// Waits for the wanted state: sleep for the last wait hint, check, query again.
-bool PollServiceState(SC_HANDLE service, DWORD wanted, const std::wstring& name, DWORD limit_ms) {
-  SERVICE_STATUS st = {};
-  if (!::QueryServiceStatus(service, &st)) {
-    UnknownScmError();
-    return false;
-  }
-  const ULONGLONG start = ::GetTickCount64();
-  for (;;) {
-    ULONGLONG spent = ::GetTickCount64() - start;
-    DWORD left = spent >= limit_ms ? 0 : static_cast<DWORD>(limit_ms - spent);
-    DWORD sleep = std::max<DWORD>(st.dwWaitHint, kServicePollMinSleepMs);
-    ::Sleep(std::min(sleep, left));
-    if (st.dwCurrentState == wanted) return true;
-    if (!::QueryServiceStatus(service, &st)) {
-      UnknownScmError();
-      return false;
-    }
-    if (::GetTickCount64() - start >= limit_ms) {
-      if (st.dwCurrentState == wanted) return true;
-      zin::DebugRecord(L"Fun:%s, Description:%s did not reach state %u within %u ms!\r\n",
-                       kScmName, name, static_cast<unsigned>(wanted),
-                       static_cast<unsigned>(limit_ms));
-      return false;
-    }
-  }
-}
-
-}  // namespace
-
-bool ServiceCommand(const std::wstring& name, const std::wstring& command, DWORD limit_ms) {
-  UniqueService scm(::OpenSCManagerW(nullptr, nullptr, GENERIC_EXECUTE));
-  if (!scm) {
-    ZIN_ERROR_TRIPLET(L"OpenSCManager failed!");
-    return false;
-  }
-  UniqueService service(::OpenServiceW(scm.get(), name.c_str(),
-                                       SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS));
-  if (!service) {
-    if (::GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) return true;
-    ZIN_ERROR_TRIPLET(L"OpenService failed!");
-    return false;
-  }
-  SERVICE_STATUS st = {};
-  if (!::QueryServiceStatus(service.get(), &st)) {
-    ZIN_ERROR_TRIPLET(L"QueryServiceStatus failed!");
-    return false;
-  }
-  if (_wcsicmp(command.c_str(), L"start") == 0) {
-    if (st.dwCurrentState == SERVICE_STOPPED && !::StartServiceW(service.get(), 0, nullptr)) {
-      ZIN_ERROR_TRIPLET(L"StartService failed!");
-      return false;
-    }
-    return PollServiceState(service.get(), SERVICE_RUNNING, name, limit_ms);
-  }
-  if (_wcsicmp(command.c_str(), L"stop") == 0) {
-    if (st.dwCurrentState == SERVICE_RUNNING &&
-        !::ControlService(service.get(), SERVICE_CONTROL_STOP, &st)) {
-      ZIN_ERROR_TRIPLET(L"StopService failed!");
-      return false;
-    }
-    return PollServiceState(service.get(), SERVICE_STOPPED, name, limit_ms);
-  }
-  UnknownScmError();
-  return false;
-}
-
-namespace {
 
 int Lua_Exec(lua_State* L) {
   std::wstring program = TextArg(L, 1);
@@ -269,7 +189,7 @@ int Lua_GetImagePathByPid(lua_State* L) {
 int Lua_SCM(lua_State* L) {
   const std::wstring name = TextArg(L, 1);
   const std::wstring command = TextArg(L, 2);
-  lua_pushboolean(L, ServiceCommand(name, command));
+  lua_pushboolean(L, ServiceCommand(L"Lua_SCM", name, command));
   return 1;
 }
 

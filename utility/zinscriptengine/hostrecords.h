@@ -13,7 +13,6 @@ constexpr const wchar_t kCreateFileFailed[] = L"Fun:%s ,CreateFileW %s failed!\r
 constexpr const wchar_t kWriteFileFailed[] = L"Fun:%s ,WriteFile %s failed!\r\n";
 constexpr const wchar_t kThroughLink[] =
     L"Fun:%s, Description:%s lies behind a link below the install folder, refused!\r\n";
-constexpr const wchar_t kUnknownError[] = L"Unknow Error in fun:%s\r\n";
 
 }  // namespace rec
 }  // namespace zin
