@@ -58,12 +58,21 @@ zin_session_start() {
   done
 }
 
-# Fails when the session's X server went away under the tests.
+# Fails when the session's X server went away under the tests. One that lives
+# but does not answer is reported only: the window tests have their own.
 zin_session_check() {
-  [[ -z ${_zin_xvfb:-} ]] || kill -0 "$_zin_xvfb" 2>/dev/null &&
-    xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 && return 0
-  echo "session: the X server $ZIN_DISPLAY ended during the tests" >&2
-  return 1
+  if [[ -n ${_zin_xvfb:-} ]] && ! kill -0 "$_zin_xvfb" 2>/dev/null; then
+    echo "session: the X server $ZIN_DISPLAY ended during the tests" >&2
+    return 1
+  fi
+  if ! timeout 20 xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1; then
+    if [[ -z ${_zin_xvfb:-} ]]; then
+      echo "session: the X server $ZIN_DISPLAY ended during the tests" >&2
+      return 1
+    fi
+    echo "session: warning: the X server $ZIN_DISPLAY does not answer" >&2
+  fi
+  return 0
 }
 
 zin_session_stop() {
