@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <7zTypes.h>
 
@@ -162,10 +164,23 @@ class DiskWriter : public zin::sevenz::IFileWriter {
     zin::DebugRecord(kRefusedRecord, kFun, W(name));
   }
 
-  // The loop asks once per folder, from the destination down, so the plain
-  // check of one path is enough here.
+  // The loop asks for every folder from the destination down and for every
+  // file. A check per path costs a file system query each under Wine (as
+  // much as writing a small file), so each folder is listed once and the
+  // reparse points in it are kept; a folder that cannot be listed is asked
+  // path by path.
   bool IsReparsePoint(const std::u16string& path) override {
-    return zin::IsReparsePoint(W(path));
+    std::wstring p = W(path);
+    size_t cut = p.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut + 1 == p.size()) return zin::IsReparsePoint(p);
+    std::wstring folder = Upper(p.substr(0, cut));
+    auto it = links_.find(folder);
+    if (it == links_.end()) {
+      std::optional<std::unordered_set<std::wstring>> listed = ListReparsePoints(p.substr(0, cut));
+      if (!listed) return zin::IsReparsePoint(p);
+      it = links_.emplace(folder, std::move(*listed)).first;
+    }
+    return it->second.count(Upper(p.substr(cut + 1))) != 0;
   }
 
   void RemovePartial(const std::u16string& path) override {
@@ -206,6 +221,29 @@ class DiskWriter : public zin::sevenz::IFileWriter {
     return static_cast<bool>(file_);
   }
 
+  static std::wstring Upper(std::wstring s) {
+    if (!s.empty()) ::CharUpperBuffW(&s[0], static_cast<DWORD>(s.size()));
+    return s;
+  }
+
+  // The names (long and short, in capitals) of the reparse points in folder;
+  // none when it cannot be listed.
+  static std::optional<std::unordered_set<std::wstring>> ListReparsePoints(
+      const std::wstring& folder) {
+    WIN32_FIND_DATAW fd;
+    zin::UniqueFind find(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoStandard, &fd,
+                                            FindExSearchNameMatch, nullptr, 0));
+    if (!find) return std::nullopt;
+    std::unordered_set<std::wstring> names;
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+      names.insert(Upper(fd.cFileName));
+      if (fd.cAlternateFileName[0]) names.insert(Upper(fd.cAlternateFileName));
+    } while (::FindNextFileW(find.get(), &fd));
+    return names;
+  }
+
+  std::unordered_map<std::wstring, std::unordered_set<std::wstring>> links_;
   zin::UniqueFile file_;
   bool pending_time_ = false, pending_attributes_ = false;
   uint64_t time_ = 0;
