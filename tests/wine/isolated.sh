@@ -17,7 +17,8 @@ src="$ZIN_BUILD/wine/$kind"
 [[ -f $src/system.reg ]] || { err "prefix $src missing; run tools/test.sh"; exit 1; }
 
 name="$(basename "$1" .sh)"
-(( $# > 1 )) && name+="-$2"
+(( $# > 1 )) && name+="-$(basename "$2")"
+name="${name//[^A-Za-z0-9_.-]/_}"
 work="$ZIN_BUILD/wine/tmp/$name-$$"
 xpid=""
 cleanup() {
