@@ -28,8 +28,9 @@ def main():
     udp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     tcp.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    # The ports are fixed by the build's configuration; another run on this
-    # machine may hold them for a while, so wait a bounded time for them.
+    # The ports are fixed by the build's configuration. Tests of one run take
+    # turns (their "statports" lock) and runs do not meet (tools/test.sh), but
+    # the server of the test before may still be closing: wait a bounded time.
     deadline = time.time() + 30
     while True:
         try:
