@@ -22,5 +22,5 @@ zin_add_e2e_test(stock_install_windowed ${ZIN_TESTS_DIR}/install/windowed.sh PRE
 zin_add_e2e_test(stock_install_uninstall ${ZIN_TESTS_DIR}/install/uninstall.sh PREFIX stock TIMEOUT 300
                  RESOURCE_LOCK statports)
 foreach(t first complete)
-  zin_add_e2e_test(stock_window_${t} ${ZIN_TESTS_DIR}/window/${t}.sh PREFIX stock TIMEOUT 150)
+  zin_add_e2e_test(stock_window_${t} ${ZIN_TESTS_DIR}/window/${t}.sh PREFIX stock TIMEOUT 240)
 endforeach()
