@@ -217,7 +217,6 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
   -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DZIN_BUILD_TESTS=OFF -DZIN_PACKAGE_VALUES="$W/values.cmake" \
-  -UZIN_PUBLISHER_CONFIG -UZIN_PUBLISHER_PAYLOAD -UZIN_STAT_LIB_SHA256 \
   "-DZIN_STAT_DISPATCH_HOST=$host" "-DZIN_PRODUCT_KEY=$key" >>"$log" 2>&1 || buildfail "configure failed"
 
 # Signs $1 into $2 (SHA-256; the key and its password are read from their files).
