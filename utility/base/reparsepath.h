@@ -5,6 +5,11 @@
 
 namespace zin {
 
+// The record of an operation refused because its path lies behind such a
+// link: the caller's name, then the path.
+constexpr wchar_t kThroughLinkRecord[] =
+    L"Fun:%s, Description:%s lies behind a link below the install folder, refused!\r\n";
+
 // True when the path is a reparse point itself (a missing path is not).
 bool IsReparsePoint(const std::wstring& path);
 

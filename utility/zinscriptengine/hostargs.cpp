@@ -61,7 +61,7 @@ bool RefusedThroughLink(lua_State* L, const wchar_t* fn, const std::wstring& pat
   if (path.empty()) return false;
   std::wstring base = InstallFolder(L);
   if (!zin::PathCrossesReparsePoint(base, path, including_path)) return false;
-  zin::DebugRecord(zin::rec::kThroughLink, fn, path);
+  zin::DebugRecord(zin::kThroughLinkRecord, fn, path);
   return true;
 }
 

@@ -11,8 +11,6 @@ constexpr const wchar_t kLoadLibraryFailed[] = L"Fun:%s, Description: LoadLibrar
 constexpr const wchar_t kLoadResourceFailed[] = L"Fun:%s ,LoadResource failed!\r\n";
 constexpr const wchar_t kCreateFileFailed[] = L"Fun:%s ,CreateFileW %s failed!\r\n";
 constexpr const wchar_t kWriteFileFailed[] = L"Fun:%s ,WriteFile %s failed!\r\n";
-constexpr const wchar_t kThroughLink[] =
-    L"Fun:%s, Description:%s lies behind a link below the install folder, refused!\r\n";
 
 }  // namespace rec
 }  // namespace zin

@@ -7,6 +7,7 @@
 
 #include "cvybaselog.h"
 #include "hostapi.h"
+#include "hostargs.h"
 #include "strconv.h"
 #include "unattended.h"
 
@@ -81,6 +82,16 @@ ZINScriptEngine::ZINScriptEngine() {
 
 ZINScriptEngine::~ZINScriptEngine() {
   if (L_) lua_close(L_);
+}
+
+void ZINScriptEngine::DeleteDirectories(const std::wstring& path) {
+  zin::DeleteTree(L"ZINScriptEngine::DeleteDirectories", path,
+                  zin::host::InstallFolder(Instance().State()));
+}
+
+void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path, const DeleteErrorFn& on_error) {
+  zin::DeleteTree(L"ZINScriptEngine::DeleteDirectoriesEx", path,
+                  zin::host::InstallFolder(Instance().State()), on_error);
 }
 
 void ZINScriptEngine::SetAbruptExitCode(UINT code) { g_abrupt_exit_code = code; }

@@ -2,7 +2,6 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 extern "C" {
@@ -10,6 +9,8 @@ extern "C" {
 #include <lauxlib.h>
 #include <lualib.h>
 }
+
+#include "deletetree.h"
 
 class ZINScriptEngine {
  public:
@@ -35,7 +36,7 @@ class ZINScriptEngine {
   // Delete a folder with everything below it (or the entries a pattern
   // matches). Roots and well-known folders are refused; links are removed,
   // never followed. The Ex form reports each file it cannot delete.
-  using DeleteErrorFn = std::function<void(const std::wstring& path, DWORD code)>;
+  using DeleteErrorFn = zin::DeleteErrorFn;
   static void DeleteDirectories(const std::wstring& path);
   static void DeleteDirectoriesEx(const std::wstring& path, const DeleteErrorFn& on_error = nullptr);
 
