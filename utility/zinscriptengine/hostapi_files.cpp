@@ -18,10 +18,13 @@
 namespace {
 
 using zin::DebugRecord;
+using zin::host::BoolResult;
+using zin::host::FailResult;
+using zin::host::NilResult;
 using zin::host::PathArg;
 using zin::host::RefusedThroughLink;
-using zin::host::PushText;
 using zin::host::TextArg;
+using zin::host::TextResult;
 
 const char16_t* U16(const std::wstring& s) { return reinterpret_cast<const char16_t*>(s.c_str()); }
 
@@ -69,45 +72,27 @@ constexpr FILEOP_FLAGS kQuietDeleteFlags = kMoveFlags;                          
 
 int Lua_CreateDirectory(lua_State* L) {
   std::wstring path = PathArg(L, 1);
-  if (Exists(path)) {
-    lua_pushboolean(L, 1);
-    return 1;
-  }
+  if (Exists(path)) return BoolResult(L, true);
   ::SHCreateDirectory(nullptr, path.c_str());
-  if (Exists(path)) {
-    DebugRecord(L"Create Directory %s!\r\n", path);
-    lua_pushboolean(L, 1);
-  } else {
-    DebugRecord(zin::rec::kNotExists, L"Lua_CreateDirectory", path);
-    lua_pushboolean(L, 0);
-  }
-  return 1;
+  if (!Exists(path)) return FailResult(L, zin::rec::kNotExists, L"Lua_CreateDirectory", path);
+  DebugRecord(L"Create Directory %s!\r\n", path);
+  return BoolResult(L, true);
 }
 
 int CopyOrMove(lua_State* L, bool move) {
   const wchar_t* fn = move ? L"Lua_MoveFile" : L"Lua_CopyFile";
   std::wstring src = PathArg(L, 1);
-  if (!Exists(src)) {
-    DebugRecord(zin::rec::kNotExists, fn, src);
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (!Exists(src)) return FailResult(L, zin::rec::kNotExists, fn, src);
   // A move takes the source away: not from behind a link in the install folder.
-  if (move && RefusedThroughLink(L, fn, src)) {
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (move && RefusedThroughLink(L, fn, src)) return BoolResult(L, false);
   std::wstring dst = PathArg(L, 2);
   int r = ShellFileOp(move ? FO_MOVE : FO_COPY, move ? kMoveFlags : kCopyFlags, src, &dst);
-  if (r == 0) {
-    DebugRecord(move ? L"Move %s to %s !" : L"Copy %s to %s !", src, dst);
-    lua_pushboolean(L, 1);
-  } else {
+  if (r != 0) {
     DebugRecord(move ? L"Move %s to %s failed!" : L"Copy %s to %s failed!", src, dst);
-    DebugRecord(zin::rec::kShFileOpError, static_cast<unsigned>(r));
-    lua_pushboolean(L, 0);
+    return FailResult(L, zin::rec::kShFileOpError, static_cast<unsigned>(r));
   }
-  return 1;
+  DebugRecord(move ? L"Move %s to %s !" : L"Copy %s to %s !", src, dst);
+  return BoolResult(L, true);
 }
 
 int Lua_CopyFile(lua_State* L) { return CopyOrMove(L, false); }
@@ -115,43 +100,23 @@ int Lua_MoveFile(lua_State* L) { return CopyOrMove(L, true); }
 
 int Lua_RenameFile(lua_State* L) {
   std::wstring from = PathArg(L, 1);
-  if (!Exists(from)) {
-    DebugRecord(zin::rec::kNotExists, L"Lua_RenameFile", from);
-    lua_pushboolean(L, 0);
-    return 1;
-  }
-  if (RefusedThroughLink(L, L"Lua_RenameFile", from)) {
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (!Exists(from)) return FailResult(L, zin::rec::kNotExists, L"Lua_RenameFile", from);
+  if (RefusedThroughLink(L, L"Lua_RenameFile", from)) return BoolResult(L, false);
   std::wstring to = PathArg(L, 2);
-  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DebugRecord(L"MoveFile %s to %s !", from, to);
-    lua_pushboolean(L, 1);
-  } else {
-    DebugRecord(L"MoveFile %s to %s failed!", from, to);
-    lua_pushboolean(L, 0);
-  }
-  return 1;
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return FailResult(L, L"MoveFile %s to %s failed!", from, to);
+  DebugRecord(L"MoveFile %s to %s !", from, to);
+  return BoolResult(L, true);
 }
 
 int Lua_DeleteFile(lua_State* L) {
   bool retried = false;
   for (;;) {
     std::wstring path = PathArg(L, 1);
-    if (!Exists(path)) {
-      lua_pushboolean(L, 1);
-      return 1;
-    }
-    if (ShellDeleteRefused(L, "Lua_DeleteFile", path)) {
-      lua_pushboolean(L, retried);
-      return 1;
-    }
+    if (!Exists(path)) return BoolResult(L, true);
+    if (ShellDeleteRefused(L, "Lua_DeleteFile", path)) return BoolResult(L, retried);
     int r = ShellFileOp(FO_DELETE, kPromptDeleteFlags, path, nullptr);
-    if (r == 0) {
-      lua_pushboolean(L, 1);
-      return 1;
-    }
+    if (r == 0) return BoolResult(L, true);
     std::wstring text = L"无法删除\"" + path +
                         L"\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！";
     int answer = ::MessageBoxW(nullptr, text.c_str(), L"提示", MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
@@ -162,32 +127,21 @@ int Lua_DeleteFile(lua_State* L) {
     }
     DebugRecord(L"Delete %s failed!\r\n", path);
     DebugRecord(zin::rec::kShFileOpError, static_cast<unsigned>(r));
-    lua_pushboolean(L, answer == IDIGNORE || retried);
-    return 1;
+    return BoolResult(L, answer == IDIGNORE || retried);
   }
 }
 
 int Lua_DeleteFileEx(lua_State* L) {
   std::wstring path = PathArg(L, 1);
-  if (!Exists(path)) {
-    lua_pushboolean(L, 1);
-    return 1;
-  }
-  if (ShellDeleteRefused(L, "Lua_DeleteFileEx", path)) {
-    lua_pushboolean(L, 0);
-    return 1;
-  }
-  lua_pushboolean(L, ShellFileOp(FO_DELETE, kQuietDeleteFlags, path, nullptr) == 0);
-  return 1;
+  if (!Exists(path)) return BoolResult(L, true);
+  if (ShellDeleteRefused(L, "Lua_DeleteFileEx", path)) return BoolResult(L, false);
+  return BoolResult(L, ShellFileOp(FO_DELETE, kQuietDeleteFlags, path, nullptr) == 0);
 }
 
 int Lua_DelFileRecursive(lua_State* L) {
   DebugRecord(L"Lua_DelFileRecursive");
   std::wstring path = PathArg(L, 1);
-  if (!Exists(path)) {
-    lua_pushboolean(L, 1);
-    return 1;
-  }
+  if (!Exists(path)) return BoolResult(L, true);
   if (IsDirectory(path)) {
     DebugRecord(L"PathIsDirectoryW");
     ZINScriptEngine::DeleteDirectories(path);
@@ -202,10 +156,7 @@ int Lua_DelFileRecursiveEx(lua_State* L) {
   DebugRecord(L"Lua_DelFileRecursiveEx");
   zin::host::Callback callback(L);
   std::wstring path = PathArg(L, 1);
-  if (!Exists(path)) {
-    lua_pushboolean(L, 1);
-    return 1;
-  }
+  if (!Exists(path)) return BoolResult(L, true);
   if (IsDirectory(path)) {
     DebugRecord(L"PathIsDirectoryW");
     ZINScriptEngine::DeleteErrorFn on_error;
@@ -226,22 +177,14 @@ int Lua_DelFileRecursiveEx(lua_State* L) {
 int Lua_DeleteFileAfterReboot(lua_State* L) {
   DebugRecord(L"Lua_DeleteFileAfterReboot");
   std::wstring path = PathArg(L, 1);
-  if (!Exists(path)) {
-    lua_pushboolean(L, 1);
-    return 1;
-  }
-  if (RefusedThroughLink(L, L"Lua_DeleteFileAfterReboot", path)) {
-    lua_pushboolean(L, 0);
-    return 1;
-  }
-  lua_pushboolean(L, ::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
-  return 1;
+  if (!Exists(path)) return BoolResult(L, true);
+  if (RefusedThroughLink(L, L"Lua_DeleteFileAfterReboot", path)) return BoolResult(L, false);
+  return BoolResult(L, ::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
 }
 
 int Lua_PathFileExists(lua_State* L) {
   std::wstring path = TextArg(L, 1);
-  lua_pushboolean(L, ::PathFileExistsW(path.c_str()) != FALSE);
-  return 1;
+  return BoolResult(L, ::PathFileExistsW(path.c_str()) != FALSE);
 }
 
 int Lua_PathYetAnotherMakeUniqueName(lua_State* L) {
@@ -261,22 +204,19 @@ int Lua_PathYetAnotherMakeUniqueName(lua_State* L) {
     if (!make || !make(buf, path.c_str(), nullptr, nullptr)) buf[0] = L'\0';
   }
   buf[MAX_PATH] = L'\0';
-  PushText(L, buf);
-  return 1;
+  return TextResult(L, buf);
 }
 
 int Lua_GetTempPath(lua_State* L) {
   wchar_t buf[MAX_PATH + 1] = {};
   if (::GetTempPathW(MAX_PATH, buf) == 0) {
     DebugRecord(L"GetTempPath Failed!");
-    PushText(L, buf);
-    return 1;
+    return TextResult(L, buf);
   }
   if (!::SHGetSpecialFolderPathW(nullptr, buf, CSIDL_LOCAL_APPDATA, FALSE))
     DebugRecord(L"Get Local AppData Failed!");
   buf[MAX_PATH] = L'\0';
-  PushText(L, buf);
-  return 1;
+  return TextResult(L, buf);
 }
 
 int Lua_GetTempFileName(lua_State* L) {
@@ -287,18 +227,15 @@ int Lua_GetTempFileName(lua_State* L) {
   // must fit the 260-unit buffer.
   if (folder.size() > MAX_PATH - 14 ||
       ::GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, buf) == 0) {
-    lua_pushnil(L);
-    return 1;
+    return NilResult(L);
   }
-  PushText(L, buf);
-  return 1;
+  return TextResult(L, buf);
 }
 
 int Lua_ExpandEnv(lua_State* L) {
   int top = lua_gettop(L);
   std::wstring text = top > 0 ? TextArg(L, top) : std::wstring();
-  PushText(L, zin::host::ExpandPath(text));
-  return 1;
+  return TextResult(L, zin::host::ExpandPath(text));
 }
 
 int Lua_GetModuleFileName(lua_State* L) {
@@ -307,8 +244,7 @@ int Lua_GetModuleFileName(lua_State* L) {
   wchar_t buf[MAX_PATH] = {};
   DWORD n = ::GetModuleFileNameW(module, buf, MAX_PATH);
   if (n >= MAX_PATH) buf[MAX_PATH - 1] = L'\0';
-  PushText(L, buf);
-  return 1;
+  return TextResult(L, buf);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 namespace {
 
+using zin::host::BoolResult;
+
 // The bytes of a text argument as Lua holds them (a number in its text form),
 // up to the first zero byte; anything else the empty text.
 std::string ByteArg(lua_State* L, int idx) {
@@ -19,15 +21,11 @@ std::string ByteArg(lua_State* L, int idx) {
 int Lua_HttpPost(lua_State* L) {
   std::string url = ByteArg(L, 1);
   std::string body = ByteArg(L, 2);
-  if (url.empty()) {
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (url.empty()) return BoolResult(L, false);
   std::string response;
   int code = zin::CHttpClient::Post(url, body, &response);
   zin::DebugRecord(L"Post Url code: %d", code);
-  lua_pushboolean(L, code == 0);
-  return 1;
+  return BoolResult(L, code == 0);
 }
 
 }  // namespace

@@ -52,13 +52,8 @@ int Lua_Exec(lua_State* L) {
   if (!::PathIsURLW(program.c_str())) {
     program = ExpandPath(program);
     if (!::PathFileExistsW(program.c_str())) {
-      if (IsUnpinVerb(verb)) {
-        lua_pushboolean(L, 1);
-        return 1;
-      }
-      zin::DebugRecord(rec::kNotExists, L"Lua_Exec", program);
-      lua_pushboolean(L, 0);
-      return 1;
+      if (IsUnpinVerb(verb)) return BoolResult(L, true);
+      return FailResult(L, rec::kNotExists, L"Lua_Exec", program);
     }
     params = TextArg(L, 3);
     wchar_t folder[MAX_PATH] = {};
@@ -68,10 +63,7 @@ int Lua_Exec(lua_State* L) {
   }
   // The shell keeps the file in fixed buffers of 260 units: a longer name (a
   // URL here, paths are expanded into 260 units) is never handed to it.
-  if (program.size() >= MAX_PATH) {
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (program.size() >= MAX_PATH) return BoolResult(L, false);
   bool ok;
   if (FlagArg(L, 5)) {
     ok = LaunchViaExplorer(program, params) > 31;
@@ -91,23 +83,20 @@ int Lua_Exec(lua_State* L) {
                                   dir.c_str(), SW_SHOWNORMAL);
     ok = reinterpret_cast<INT_PTR>(r) > 32 || IsPinVerb(verb);
   }
-  lua_pushboolean(L, ok);
-  return 1;
+  return BoolResult(L, ok);
 }
 
 int Lua_ExplorerExec(lua_State* L) {
   const std::wstring program = TextArg(L, 1);
   const std::wstring params = TextArg(L, 2);
-  lua_pushboolean(L, LaunchViaExplorer(program, params) > 31);
-  return 1;
+  return BoolResult(L, LaunchViaExplorer(program, params) > 31);
 }
 
 int Lua_ShellExec(lua_State* L) {
   const std::wstring file = SystemProgramPath(TextArg(L, 1));
   const std::wstring params = TextArg(L, 2);
   if (file.size() >= MAX_PATH) {  // see Lua_Exec
-    lua_pushboolean(L, 0);
-    return 1;
+    return BoolResult(L, false);
   }
   SHELLEXECUTEINFOW sei = {};
   sei.cbSize = sizeof(sei);
@@ -118,8 +107,7 @@ int Lua_ShellExec(lua_State* L) {
   sei.nShow = SW_HIDE;
   bool ok = ::ShellExecuteExW(&sei) != FALSE;
   UniqueHandle process(sei.hProcess);
-  lua_pushboolean(L, ok);
-  return 1;
+  return BoolResult(L, ok);
 }
 
 // Process id of argument idx: a number is the id, a text the executable name.
@@ -132,8 +120,7 @@ int EndProcessArg(lua_State* L, int idx) {
   ProcessToolHelp tool;
   DWORD id = ProcessArg(L, idx, tool);
   bool ok = id == ProcessToolHelp::kNoProcess || ProcessToolHelp::EndProcessById(id);
-  lua_pushboolean(L, ok);
-  return 1;
+  return BoolResult(L, ok);
 }
 
 int Lua_TaskKill(lua_State* L) {
@@ -166,8 +153,7 @@ int Lua_GetProcessId(lua_State* L) {
     return true;
   });
   if (count == 0) {
-    lua_pushnumber(L, -1);
-    return 1;
+    return NumberResult(L, -1);
   }
   return count;
 }
@@ -182,23 +168,20 @@ int Lua_GetImagePathByPid(lua_State* L) {
   ProcessToolHelp tool;
   std::wstring path = image;
   if (!tool.DevicePathToDosPath(path)) return 0;
-  PushText(L, path);
-  return 1;
+  return TextResult(L, path);
 }
 
 int Lua_SCM(lua_State* L) {
   const std::wstring name = TextArg(L, 1);
   const std::wstring command = TextArg(L, 2);
-  lua_pushboolean(L, ServiceCommand(L"Lua_SCM", name, command));
-  return 1;
+  return BoolResult(L, ServiceCommand(L"Lua_SCM", name, command));
 }
 
 int Lua_EnablePrivilege(lua_State* L) {
   const int top = lua_gettop(L);
   const std::wstring name = top >= 2 ? TextArg(L, top - 1) : std::wstring();
   const bool enable = top >= 1 && FlagArg(L, top);
-  lua_pushboolean(L, ProcessToolHelp::AdjustPrivilege(name.c_str(), enable));
-  return 1;
+  return BoolResult(L, ProcessToolHelp::AdjustPrivilege(name.c_str(), enable));
 }
 
 }  // namespace

@@ -65,8 +65,7 @@ int Lua_RegQuery(lua_State* L) {
   std::wstring subkey = TextArg(L, 2);
   UniqueHKey key;
   if (::RegOpenKeyExW(RootKeyFromName(root), subkey.c_str(), 0, kAccess, key.put()) != ERROR_SUCCESS) {
-    lua_pushnil(L);
-    return 1;
+    return NilResult(L);
   }
   std::wstring name = TextArg(L, 3);
   DWORD type = 0, size = 0;
@@ -83,26 +82,19 @@ int Lua_RegQuery(lua_State* L) {
                              reinterpret_cast<BYTE*>(buf.data()), &got);
       if (r == ERROR_MORE_DATA) size = got;
     }
-    if (r != ERROR_SUCCESS) {
-      lua_pushnil(L);
-      return 1;
-    }
+    if (r != ERROR_SUCCESS) return NilResult(L);
     // Up to the first zero unit, or the whole buffer when there is none.
-    PushText(L, std::wstring(buf.data()));
-    return 1;
+    return TextResult(L, std::wstring(buf.data()));
   }
   if (type == REG_DWORD) {
     DWORD value = 0, got = sizeof value;
     if (::RegQueryValueExW(key.get(), name.c_str(), nullptr, nullptr,
                            reinterpret_cast<BYTE*>(&value), &got) != ERROR_SUCCESS) {
-      lua_pushnil(L);
-      return 1;
+      return NilResult(L);
     }
-    lua_pushnumber(L, static_cast<lua_Number>(value));
-    return 1;
+    return NumberResult(L, static_cast<lua_Number>(value));
   }
-  lua_pushnil(L);
-  return 1;
+  return NilResult(L);
 }
 
 LONG SetText(HKEY key, const std::wstring& name, const std::wstring& text) {
@@ -139,8 +131,7 @@ int Lua_RegAdd(lua_State* L) {
                        static_cast<DWORD>(bytes.size()));
     }
   }
-  lua_pushboolean(L, 1);
-  return 1;
+  return BoolResult(L, true);
 }
 
 int Lua_RegDel(lua_State* L) {
@@ -172,8 +163,7 @@ int Lua_RegDel(lua_State* L) {
         zin::DebugRecord(L"DeleteSubKey %s failed, errcode: %ld", subkey, static_cast<long>(r));
     }
   }
-  lua_pushboolean(L, 1);
-  return 1;
+  return BoolResult(L, true);
 }
 
 int Lua_RegVarByCSIDL(lua_State* L) {
@@ -183,14 +173,12 @@ int Lua_RegVarByCSIDL(lua_State* L) {
   if (!::SHGetSpecialFolderPathW(nullptr, folder, csidl & ~CSIDL_FLAG_CREATE, FALSE)) {
     zin::DebugRecord(L"SHGetSpecialFolderPathW csidl=%d failed!\r\n", csidl);
     ZIN_ERROR_TRIPLET(L"");
-    lua_pushboolean(L, 0);
-    return 1;
+    return BoolResult(L, false);
   }
   std::wstring name = TextArg(L, 1);
   BOOL ok = ::SetEnvironmentVariableW(name.c_str(), folder);
   if (!ok) ZIN_ERROR_TRIPLET(L"SetEnvironmentVariableW failed!");
-  lua_pushboolean(L, ok ? 1 : 0);
-  return 1;
+  return BoolResult(L, ok);
 }
 
 }  // namespace

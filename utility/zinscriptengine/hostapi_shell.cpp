@@ -139,19 +139,14 @@ int Lua_CreateShortcut(lua_State* L) {
   ComRef<IPersistFile> file;
   bool made = ::PathIsURLW(target.c_str()) ? MakeInternetShortcut(target, &file)
                                            : MakeShellLink(L, ExpandPath(target), &file);
-  if (!made) {
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (!made) return BoolResult(L, false);
   if (FAILED(file->Save(link_path.c_str(), TRUE))) {
     zin::DebugRecord(L"Save %s failed!\r\n", link_path);
     ZIN_ERROR_TRIPLET(L"");
-    lua_pushboolean(L, 0);
-    return 1;
+    return BoolResult(L, false);
   }
   zin::DebugRecord(L"Save Shortcut %s \r\n", link_path);
-  lua_pushboolean(L, 1);
-  return 1;
+  return BoolResult(L, true);
 }
 
 int Lua_RegSvr32(lua_State* L) {
@@ -159,15 +154,12 @@ int Lua_RegSvr32(lua_State* L) {
   OleInit ole;
   std::wstring path = PathArg(L, 1);
   if (!::PathFileExistsW(path.c_str())) {
-    zin::DebugRecord(zin::rec::kNotExists, L"Lua_RegSvr32", path);
-    lua_pushboolean(L, 0);
-    return 1;
+    return FailResult(L, zin::rec::kNotExists, L"Lua_RegSvr32", path);
   }
   // Unregistering runs the server's code; one reached through a link in the
   // install folder is not the product's.
   if (!FlagArg(L, 2) && zin::host::RefusedThroughLink(L, L"Lua_RegSvr32", path, true)) {
-    lua_pushboolean(L, 0);
-    return 1;
+    return BoolResult(L, false);
   }
   // Dependencies of the server come from its own folder and the system
   // folder, never from the installer's folder or the current directory.
@@ -179,30 +171,25 @@ int Lua_RegSvr32(lua_State* L) {
   if (!dll) {
     zin::DebugRecord(zin::rec::kLoadLibraryFailed, L"Lua_RegSvr32", path);
     ZIN_ERROR_TRIPLET(L"");
-    lua_pushboolean(L, 0);
-    return 1;
+    return BoolResult(L, false);
   }
   using Entry = HRESULT(STDAPICALLTYPE*)();
   const char* name = FlagArg(L, 2) ? "DllRegisterServer" : "DllUnregisterServer";
   Entry entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(dll.get(), name)));
   bool ok = entry && SUCCEEDED(entry());
-  lua_pushboolean(L, ok ? 1 : 0);
-  return 1;
+  return BoolResult(L, ok);
 }
 
 int Lua_RegistDll(lua_State* L) {
   OleInit ole;
   std::wstring path = PathArg(L, 1);
   if (!::PathFileExistsW(path.c_str())) {
-    zin::DebugRecord(zin::rec::kNotExists, L"Lua_RegistDll", path);
-    lua_pushboolean(L, 0);
-    return 1;
+    return FailResult(L, zin::rec::kNotExists, L"Lua_RegistDll", path);
   }
   std::wstring options = TextArg(L, 2);
   if (zin::RegistrationUnregisters(U16(options)) &&
       zin::host::RefusedThroughLink(L, L"Lua_RegistDll", path, true)) {
-    lua_pushboolean(L, 0);
-    return 1;
+    return BoolResult(L, false);
   }
   // regsvr32 by its full path in the system folder; a 32-bit process under
   // file-system redirection gets the folder the redirection maps.
@@ -215,13 +202,8 @@ int Lua_RegistDll(lua_State* L) {
     std::string ansi = zin::WideToMulti(cmd.data(), cmd.size(), CP_ACP);
     started = ::WinExec(ansi.c_str(), SW_HIDE);
   }
-  if (started <= 32) {
-    zin::DebugRecord(L"reg failed!!! %d", static_cast<int>(::GetLastError()));
-    lua_pushboolean(L, 0);
-    return 1;
-  }
-  lua_pushboolean(L, 1);
-  return 1;
+  if (started <= 32) return FailResult(L, L"reg failed!!! %d", static_cast<int>(::GetLastError()));
+  return BoolResult(L, true);
 }
 
 bool WriteAll(HANDLE file, const void* data, DWORD size) {
@@ -242,19 +224,11 @@ int Lua_ExtractResource(lua_State* L) {
     found = ::FindResourceW(self, name.c_str(), type.c_str());
   }
   HGLOBAL loaded = found ? ::LoadResource(self, found) : nullptr;
-  if (!loaded) {
-    zin::DebugRecord(zin::rec::kLoadResourceFailed, L"Lua_ExtractResource");
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (!loaded) return FailResult(L, zin::rec::kLoadResourceFailed, L"Lua_ExtractResource");
   auto release = zin::MakeScopeExit([loaded] { ::FreeResource(loaded); });
   zin::UniqueFile file(::CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    zin::DebugRecord(zin::rec::kCreateFileFailed, L"Lua_ExtractResource", out);
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (!file) return FailResult(L, zin::rec::kCreateFileFailed, L"Lua_ExtractResource", out);
   const BYTE* data = static_cast<const BYTE*>(::LockResource(loaded));
   DWORD size = ::SizeofResource(self, found);
   bool ok;
@@ -266,8 +240,7 @@ int Lua_ExtractResource(lua_State* L) {
     ok = data ? WriteAll(file.get(), data, size) : size == 0;
   }
   if (!ok) zin::DebugRecord(zin::rec::kWriteFileFailed, L"Lua_ExtractResource", out);
-  lua_pushboolean(L, ok ? 1 : 0);
-  return 1;
+  return BoolResult(L, ok);
 }
 
 }  // namespace

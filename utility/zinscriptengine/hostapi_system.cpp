@@ -17,8 +17,7 @@ namespace host {
 namespace {
 
 int Lua_GetOSVersion(lua_State* L) {
-  lua_pushnumber(L, LOBYTE(LOWORD(::GetVersion())));
-  return 1;
+  return NumberResult(L, LOBYTE(LOWORD(::GetVersion())));
 }
 
 int Lua_IsWow64(lua_State* L) {
@@ -29,8 +28,7 @@ int Lua_IsWow64(lua_State* L) {
                          reinterpret_cast<void*>(::GetProcAddress(kernel, "IsWow64Process")))
                    : nullptr;
   if (fn && !fn(::GetCurrentProcess(), &wow64)) wow64 = FALSE;
-  lua_pushboolean(L, wow64 != FALSE);
-  return 1;
+  return BoolResult(L, wow64 != FALSE);
 }
 
 int Lua_MsgBox(lua_State* L) {
@@ -40,8 +38,7 @@ int Lua_MsgBox(lua_State* L) {
   if (n >= 1 && n <= 3) text = TextArg(L, 1);
   if (n == 2 || n == 3) caption = TextArg(L, 2);
   if (n == 3) style = UIntArg(L, 3);
-  lua_pushnumber(L, zin::ShowMessageBox(nullptr, text, caption, style));
-  return 1;
+  return NumberResult(L, zin::ShowMessageBox(nullptr, text, caption, style));
 }
 
 int Lua_GetCommandLineArgv(lua_State* L) {
@@ -78,16 +75,14 @@ int Lua_GetDriverInstallPath(lua_State* L) {
       }
     }
   }
-  PushText(L, result);
-  return 1;
+  return TextResult(L, result);
 }
 
 int Lua_ExitWindows(lua_State* L) {
   ProcessToolHelp::AdjustPrivilege(L"SeShutdownPrivilege", true);
   const UINT flags = static_cast<UINT>(IntArg(L, 1));
   const DWORD reason = static_cast<DWORD>(IntArg(L, 2));
-  lua_pushboolean(L, ::ExitWindowsEx(flags, reason) != FALSE);
-  return 1;
+  return BoolResult(L, ::ExitWindowsEx(flags, reason) != FALSE);
 }
 
 }  // namespace

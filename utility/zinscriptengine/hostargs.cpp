@@ -48,6 +48,26 @@ void PushText(lua_State* L, const std::wstring& s) {
 
 void PushText(lua_State* L, const wchar_t* s) { PushText(L, std::wstring(s ? s : L"")); }
 
+int BoolResult(lua_State* L, bool ok) {
+  lua_pushboolean(L, ok ? 1 : 0);
+  return 1;
+}
+
+int TextResult(lua_State* L, const std::wstring& s) {
+  PushText(L, s);
+  return 1;
+}
+
+int NumberResult(lua_State* L, lua_Number n) {
+  lua_pushnumber(L, n);
+  return 1;
+}
+
+int NilResult(lua_State* L) {
+  lua_pushnil(L);
+  return 1;
+}
+
 std::wstring InstallFolder(lua_State* L) {
   lua_getglobal(L, "global_install_path");
   std::wstring folder = lua_type(L, -1) == LUA_TSTRING ? ExpandPath(Utf8ToWide(lua_tostring(L, -1)))

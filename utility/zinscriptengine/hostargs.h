@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 extern "C" {
 #include <lua.h>
 #include <lauxlib.h>
 }
+
+#include "cvybaselog.h"
 
 namespace zin {
 namespace host {
@@ -33,6 +36,19 @@ bool IsNumberArg(lua_State* L, int idx);
 // Pushes UTF-16 text as a UTF-8 Lua string.
 void PushText(lua_State* L, const std::wstring& s);
 void PushText(lua_State* L, const wchar_t* s);
+
+// Results: each pushes one value and returns the count for the host
+// function to return, as luaL_fileresult does for Lua's own libraries.
+int BoolResult(lua_State* L, bool ok);
+int TextResult(lua_State* L, const std::wstring& s);
+int NumberResult(lua_State* L, lua_Number n);
+int NilResult(lua_State* L);
+// Writes the debug record, then gives the script false.
+template <class... A>
+int FailResult(lua_State* L, const wchar_t* fmt, A&&... a) {
+  zin::DebugRecord(fmt, std::forward<A>(a)...);
+  return BoolResult(L, false);
+}
 
 // The install folder the scripts set (global_install_path), expanded; empty
 // when none is set.
