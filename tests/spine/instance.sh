@@ -9,8 +9,7 @@ hold_first() {  # starts a silent installer that waits in OnInstall until $S/rel
   rm -f "$S/release" "$S/first"
   ZIN_FX_OUT="$(dos "$S/first")" ZIN_FX_HOLD="$(dos "$S/release")" "${WR[@]}" "$EXE" /InstallSlience true &
   FIRST=$!
-  for _ in $(seq 200); do grep -q OnInstall "$S/first" 2>/dev/null && return; sleep 0.05; done
-  fail "first installer did not reach OnInstall"
+  wait_for 20 grep -q OnInstall "$S/first" 2>/dev/null || fail "first installer did not reach OnInstall"
 }
 release_first() { touch "$S/release"; wait "$FIRST"; check_eq "$?" 0 "first installer exit code"; }
 

@@ -12,7 +12,7 @@ events() { grep -vE '^(TEMP|InstallPath|ss)=' "$1" | tr -d '\r' | tr '\n' ' ' | 
 start_listener "$S/msgs"
 ZIN_FX_OUT="$(dos "$S/ev1")" "${WR[@]}" "$EXE" /InstallSlience true /InstallListenWnd "$LISTENER_HWND"
 check_eq "$?" 0 "exit code (forced)"
-sleep 0.3
+wait_for 10 grep -q '^3014 0 0' "$S/msgs"   # posted before the exit; recorded soon after
 stop_listener
 check_eq "$(events "$S/ev1")" "$expect_all" "events (forced)"
 check_eq "$(grep -c '^3014 0 0' "$S/msgs")" 1 "3014 received once"
