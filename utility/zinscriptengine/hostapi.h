@@ -1,5 +1,8 @@
 // The host API groups and native modules registered by the engine.
 #pragma once
+#include <string>
+#include <vector>
+
 extern "C" {
 #include <lua.h>
 }
@@ -25,6 +28,15 @@ extern const HostFunction kNativeModules[];
 // The lazy loader installed as __index of GLibTab's metatable, or null.
 extern const lua_CFunction kGLibTabLoader;
 
-// The registration order of the host API.
+// The registration order of the host API and the groups that implement it
+// (hostapi_order.cpp).
 extern const char* const kHostApiOrder[];
 extern const int kHostApiCount;
+extern const HostFunction* const kHostGroups[];
+extern const int kHostGroupCount;
+
+// The implementation of a name in the groups, or null.
+lua_CFunction FindHostFunction(const char* name);
+// Registers order[0..count) as globals of L; gives back the names no group
+// implements, which stay unregistered.
+std::vector<std::string> RegisterHostApi(lua_State* L, const char* const* order, int count);

@@ -1,3 +1,6 @@
+// The registration order of the host API and its registration.
+#include <cstring>
+
 #include "hostapi.h"
 
 const char* const kHostApiOrder[] = {
@@ -17,3 +20,25 @@ const char* const kHostApiOrder[] = {
     "Lua_ShellExec",           "Lua_HttpPost",
 };
 const int kHostApiCount = sizeof(kHostApiOrder) / sizeof(kHostApiOrder[0]);
+
+const HostFunction* const kHostGroups[] = {kLogApi,    kFilesApi,  kRegistryApi, kShellApi,
+                                           kProcessApi, kSystemApi, kHttpApi,    kExtractApi};
+const int kHostGroupCount = sizeof(kHostGroups) / sizeof(kHostGroups[0]);
+
+lua_CFunction FindHostFunction(const char* name) {
+  for (const HostFunction* g : kHostGroups)
+    for (const HostFunction* f = g; f->name; ++f)
+      if (std::strcmp(f->name, name) == 0) return f->fn;
+  return nullptr;
+}
+
+std::vector<std::string> RegisterHostApi(lua_State* L, const char* const* order, int count) {
+  std::vector<std::string> missing;
+  for (int i = 0; i < count; ++i) {
+    if (lua_CFunction fn = FindHostFunction(order[i]))
+      lua_register(L, order[i], fn);
+    else
+      missing.push_back(order[i]);
+  }
+  return missing;
+}

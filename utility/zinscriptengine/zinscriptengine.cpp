@@ -1,7 +1,6 @@
 #include "zinscriptengine.h"
 
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -23,16 +22,6 @@ const luaL_Reg kStandardLibs[] = {
     {LUA_STRLIBNAME, luaopen_string}, {LUA_BITLIBNAME, luaopen_bit32},
     {LUA_MATHLIBNAME, luaopen_math}, {LUA_DBLIBNAME, luaopen_debug},
     {nullptr, nullptr}};
-
-const HostFunction* const kGroups[] = {kLogApi,    kFilesApi,  kRegistryApi, kShellApi,
-                                       kProcessApi, kSystemApi, kHttpApi,    kExtractApi};
-
-lua_CFunction FindHostFunction(const char* name) {
-  for (const HostFunction* g : kGroups)
-    for (const HostFunction* f = g; f->name; ++f)
-      if (std::strcmp(f->name, name) == 0) return f->fn;
-  return nullptr;
-}
 
 // A resource locked in memory, released when the scope ends.
 struct ResourceBytes {
@@ -75,9 +64,10 @@ ZINScriptEngine::ZINScriptEngine() {
   lua_setmetatable(L_, -2);
   lua_setglobal(L_, "GLibTab");
   lua_pop(L_, 1);
-  for (int i = 0; i < kHostApiCount; ++i) {
-    if (lua_CFunction fn = FindHostFunction(kHostApiOrder[i])) lua_register(L_, kHostApiOrder[i], fn);
-  }
+  // A name without an implementation is a build fault (the unit tests check
+  // there is none); the record names it.
+  for (const std::string& name : RegisterHostApi(L_, kHostApiOrder, kHostApiCount))
+    zin::DebugRecord(L"host function %s has no implementation!\r\n", zin::Utf8ToWide(name));
 }
 
 ZINScriptEngine::~ZINScriptEngine() {
