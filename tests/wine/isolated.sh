@@ -8,7 +8,13 @@
 # the display of the first window, so a shared prefix would tie every test's
 # windows, boxes and tray to one test's screen. Both go when the test ends; an
 # X server that died under the test fails it.
+# The copy is an overlay over the session's prefix in a mount namespace of the
+# test's own where the system allows one (root): a full copy per window test
+# would take over a gigabyte of disk each; elsewhere it is a full copy.
 set -uo pipefail
+if [[ -z ${ZIN_ISOLATED_NS:-} ]] && unshare -m true 2>/dev/null; then
+  exec unshare -m env ZIN_ISOLATED_NS=1 bash "${BASH_SOURCE[0]}" "$@"
+fi
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 : "${ZIN_BUILD:?ZIN_BUILD must name the build folder}"
 kind="${ZIN_PREFIX_KIND:?ZIN_PREFIX_KIND must be x11 or stock}"
@@ -21,22 +27,28 @@ name="$(basename "$1" .sh)"
 name="${name//[^A-Za-z0-9_.-]/_}"
 work="$ZIN_BUILD/wine/tmp/$name-$$"
 xpid=""
+overlay=0
 cleanup() {
   if [[ -d $work ]]; then
     WINEPREFIX="$work" wineserver -k 2>/dev/null
     WINEPREFIX="$work" wineserver -w 2>/dev/null
   fi
   [[ -n $xpid ]] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
-  rm -rf "$work" "$work.display"
+  (( overlay )) && { umount "$work" 2>/dev/null || umount -l "$work" 2>/dev/null; }
+  rm -rf "$work" "$work.upper" "$work.ovl" "$work.display"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
 mkdir -p "$ZIN_BUILD/wine/tmp"
-rm -rf "$work"
-cp -a "$src" "$work" || { err "cannot copy $src"; exit 1; }
-# The copy may hold the lock files of the running server of its source.
-rm -f "$work/.update-timestamp.lock"
+rm -rf "$work" "$work.upper" "$work.ovl"
+if [[ ${ZIN_ISOLATED_NS:-} == 1 ]] && mkdir -p "$work" "$work.upper" "$work.ovl" &&
+   mount -t overlay overlay -o "lowerdir=$src,upperdir=$work.upper,workdir=$work.ovl" "$work" 2>/dev/null; then
+  overlay=1
+else
+  rm -rf "$work" "$work.upper" "$work.ovl"
+  cp -a "$src" "$work" || { err "cannot copy $src"; exit 1; }
+fi
 
 : > "$work.display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work.display" </dev/null >/dev/null 2>&1 &
