@@ -115,12 +115,7 @@ int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
 }
 
 int ZINScriptEngine::CallProtected(int nargs, int nresults) {
-  int base = lua_gettop(L_) - nargs;  // index of the function
-  lua_pushcfunction(L_, &ZINScriptEngine::ScriptErrorHandler);
-  lua_insert(L_, base);
-  int status = lua_pcall(L_, nargs, nresults, base);
-  lua_remove(L_, base);
-  return status;
+  return zin::host::CallOnThread(L_, nargs, nresults);
 }
 
 bool ZINScriptEngine::DoBuffer(const char* data, size_t size, const char* chunk_name) {
