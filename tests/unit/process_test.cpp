@@ -82,6 +82,28 @@ TEST(ProcessExec, ExecWithApplication) {
   EXPECT_GT(r, 31u);
 }
 
+// Bare names found in the system folder get its path; anything else stays.
+TEST(ProcessExec, SystemProgramPath) {
+  wchar_t sys[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(sys, MAX_PATH), 0u);
+  const std::wstring cmd = std::wstring(sys) + L"\\cmd.exe";
+  struct Case {
+    std::wstring in, want;
+  } cases[] = {
+      {L"cmd", cmd},
+      {L"cmd.exe", cmd},
+      {L"C:\\zt_dir\\cmd.exe", L"C:\\zt_dir\\cmd.exe"},
+      {L"zt_dir/cmd.exe", L"zt_dir/cmd.exe"},
+      {L"C:cmd.exe", L"C:cmd.exe"},
+      {L"zt_no_such_program", L"zt_no_such_program"},
+      {L"", L""},
+  };
+  for (const Case& k : cases) {
+    std::wstring got = zin::SystemProgramPath(k.in);
+    EXPECT_EQ(_wcsicmp(got.c_str(), k.want.c_str()), 0) << std::string(k.in.begin(), k.in.end());
+  }
+}
+
 // A service that stays START_PENDING: the bounded poll gives false.
 TEST(ProcessService, BoundedPollGivesFalse) {
   const std::wstring name = L"zt_svc_pending_" + std::to_wstring(GetCurrentProcessId());

@@ -36,4 +36,15 @@ UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& paramete
   return ExecWithApplication(explorer, WideToAnsi(line), SW_SHOWNORMAL);
 }
 
+std::wstring SystemProgramPath(const std::wstring& file) {
+  if (file.empty() || file.find_first_of(L"\\/:") != std::wstring::npos) return file;
+  wchar_t sysdir[MAX_PATH] = {};
+  UINT n = ::GetSystemDirectoryW(sysdir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return file;
+  wchar_t found[MAX_PATH] = {};
+  DWORD len = ::SearchPathW(sysdir, file.c_str(), L".exe", MAX_PATH, found, nullptr);
+  if (len == 0 || len >= MAX_PATH) return file;
+  return found;
+}
+
 }  // namespace zin

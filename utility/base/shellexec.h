@@ -18,4 +18,9 @@ UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& paramete
 // greater than 31 on success, an error code otherwise.
 UINT ExecWithApplication(const std::wstring& application, const std::string& ansi_line, UINT show);
 
+// The system folder's path of a bare program name (no folder) found there,
+// so that a file of that name beside the installer or in the current
+// directory is never started instead; any other name unchanged.
+std::wstring SystemProgramPath(const std::wstring& file);
+
 }  // namespace zin

@@ -31,20 +31,6 @@ bool IsUnpinVerb(const std::wstring& verb) {
   return _wcsicmp(verb.c_str(), L"Startunpin") == 0 || _wcsicmp(verb.c_str(), L"Taskbarunpin") == 0;
 }
 
-// A bare program name (no folder) that exists in the system folder is started
-// from there, so a file of that name beside the installer or in the current
-// directory is never picked instead.
-std::wstring SystemProgramPath(const std::wstring& file) {
-  if (file.empty() || file.find_first_of(L"\\/:") != std::wstring::npos) return file;
-  wchar_t sysdir[MAX_PATH] = {};
-  UINT n = ::GetSystemDirectoryW(sysdir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return file;
-  wchar_t found[MAX_PATH] = {};
-  DWORD len = ::SearchPathW(sysdir, file.c_str(), L".exe", MAX_PATH, found, nullptr);
-  if (len == 0 || len >= MAX_PATH) return file;
-  return found;
-}
-
 int Lua_Exec(lua_State* L) {
   std::wstring program = TextArg(L, 1);
   const std::wstring verb = TextArg(L, 2);
