@@ -9,6 +9,7 @@
 #include "hostapi.h"
 #include "hostargs.h"
 #include "portable/regdata.h"
+#include "regtree.h"
 #include "winhandles.h"
 
 namespace {
@@ -16,48 +17,13 @@ namespace {
 using zin::UniqueHKey;
 using namespace zin::host;
 
-// KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, no registry-view flag.
-constexpr REGSAM kAccess = 0x2001F;
+constexpr REGSAM kAccess = zin::kScriptKeyAccess;  // the tree delete opens keys so too
 
 std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 HKEY RootKeyFromName(const std::wstring& root) {
   uint32_t v = zin::RootKeyValueFromName(U16(root));
   return v ? reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(v))) : nullptr;
-}
-
-using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
-
-// Resolved once per process; null where the system lacks it.
-RegDeleteKeyExFn DeleteKeyEx() {
-  static const RegDeleteKeyExFn fn = [] {
-    HMODULE advapi = zin::LoadSystemLibrary(L"Advapi32.dll");
-    return advapi ? reinterpret_cast<RegDeleteKeyExFn>(
-                        reinterpret_cast<void*>(::GetProcAddress(advapi, "RegDeleteKeyExW")))
-                  : nullptr;
-  }();
-  return fn;
-}
-
-// Deletes parent\name with every key below it; returns the first error.
-LONG DeleteKeyTree(HKEY parent, const wchar_t* name) {
-  const REGSAM view = 0;
-  {
-    UniqueHKey key;
-    LONG r = ::RegOpenKeyExW(parent, name, 0, kAccess | view, key.put());
-    if (r != ERROR_SUCCESS) return r;
-    for (;;) {
-      wchar_t sub[256];
-      DWORD len = 256;
-      r = ::RegEnumKeyExW(key.get(), 0, sub, &len, nullptr, nullptr, nullptr, nullptr);
-      if (r == ERROR_NO_MORE_ITEMS) break;
-      if (r != ERROR_SUCCESS) return r;
-      r = DeleteKeyTree(key.get(), sub);
-      if (r != ERROR_SUCCESS) return r;
-    }
-  }
-  if (RegDeleteKeyExFn fn = DeleteKeyEx()) return fn(parent, name, view, 0);
-  return ::RegDeleteKeyW(parent, name);
 }
 
 int Lua_RegQuery(lua_State* L) {
@@ -157,7 +123,7 @@ int Lua_RegDel(lua_State* L) {
         zin::DebugRecord(L"DeleteSubKey %s is a well-known key, nothing deleted!\r\n", subkey);
         r = ERROR_INVALID_PARAMETER;
       } else {
-        r = DeleteKeyTree(key.get(), subkey.c_str());
+        r = zin::DeleteKeyTree(key.get(), subkey.c_str());
       }
       if (r != ERROR_SUCCESS)
         zin::DebugRecord(L"DeleteSubKey %s failed, errcode: %ld", subkey, static_cast<long>(r));
