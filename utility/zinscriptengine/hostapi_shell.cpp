@@ -1,10 +1,7 @@
 // Host API group: shortcuts, COM registration and the installer's own resources.
 #include <windows.h>
-#include <objbase.h>
 #include <ole2.h>
-#include <shlobj.h>
 #include <shlwapi.h>
-#include <intshcut.h>
 
 #include <string>
 
@@ -13,6 +10,7 @@
 #include "hostargs.h"
 #include "hostrecords.h"
 #include "portable/regdata.h"
+#include "shortcut.h"
 #include "strconv.h"
 #include "winhandles.h"
 
@@ -22,26 +20,6 @@ using namespace zin::host;
 
 std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
-
-// Holds one COM interface pointer and releases it.
-template <class I>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() { reset(); }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  I* get() const { return p_; }
-  I* operator->() const { return p_; }
-  void** put() { reset(); return reinterpret_cast<void**>(&p_); }
-  void reset() {
-    if (p_) p_->Release();
-    p_ = nullptr;
-  }
-
- private:
-  I* p_ = nullptr;
-};
 
 // OLE initialisation of the calling thread, undone when the scope ends.
 class OleInit {
@@ -55,98 +33,18 @@ class OleInit {
   HRESULT hr_;
 };
 
-std::wstring ParentFolder(const std::wstring& path) {
-  std::wstring s = path;
-  if (s.empty()) return s;
-  s.push_back(L'\0');  // PathRemoveFileSpecW works in place
-  ::PathRemoveFileSpecW(&s[0]);
-  return std::wstring(s.c_str());
-}
-
-// Creates the internet shortcut object with its URL; gives its IPersistFile.
-bool MakeInternetShortcut(const std::wstring& url, ComRef<IPersistFile>* file) {
-  ComRef<IUniformResourceLocatorW> shortcut;
-  if (FAILED(::CoCreateInstance(CLSID_InternetShortcut, nullptr, CLSCTX_ALL,
-                                IID_IUniformResourceLocatorW, shortcut.put()))) {
-    ZIN_ERROR_TRIPLET(L"CoCreateInstance(CLSID_InternetShortcut) failed!");
-    return false;
-  }
-  if (FAILED(shortcut->SetURL(url.c_str(), 0))) {
-    zin::DebugRecord(L"SetURL %s failed!\r\n", url);
-    ZIN_ERROR_TRIPLET(L"");
-    return false;
-  }
-  if (FAILED(shortcut->QueryInterface(IID_IPersistFile, file->put()))) {
-    ZIN_ERROR_TRIPLET(L"QueryInterface IID_IPersistFile failed!");
-    return false;
-  }
-  return true;
-}
-
-// Creates the shell link object with its properties; gives its IPersistFile.
-bool MakeShellLink(lua_State* L, const std::wstring& target, ComRef<IPersistFile>* file) {
-  ComRef<IShellLinkW> link;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_ALL, IID_IShellLinkW,
-                                link.put()))) {
-    ZIN_ERROR_TRIPLET(L"CoCreateInstance(CLSID_ShellLink) failed!");
-    return false;
-  }
-  // Arguments and description only when four values were passed.
-  if (lua_gettop(L) >= 4) {
-    if (!lua_isnil(L, 3)) {
-      std::wstring args = TextArg(L, 3);
-      if (FAILED(link->SetArguments(args.c_str()))) {
-        zin::DebugRecord(L"SetArguments %s failed!\r\n", args);
-        ZIN_ERROR_TRIPLET(L"");
-        return false;
-      }
-    }
-    if (!lua_isnil(L, 4)) {
-      std::wstring desc = TextArg(L, 4);
-      if (FAILED(link->SetDescription(desc.c_str()))) {
-        zin::DebugRecord(L"SetDescription %s failed!\r\n", desc);
-        ZIN_ERROR_TRIPLET(L"");
-        return false;
-      }
-    }
-  }
-  if (FAILED(link->SetPath(target.c_str()))) {
-    zin::DebugRecord(L"SetPath %s failed!\r\n", target);
-    ZIN_ERROR_TRIPLET(L"");
-    return false;
-  }
-  std::wstring folder = ParentFolder(target);
-  if (FAILED(link->SetWorkingDirectory(folder.c_str()))) {
-    zin::DebugRecord(L"SetWorkingDirectory %s failed!\r\n", folder);
-    ZIN_ERROR_TRIPLET(L"");
-    return false;
-  }
-  if (FAILED(link->QueryInterface(IID_IPersistFile, file->put()))) {
-    ZIN_ERROR_TRIPLET(L"QueryInterface IID_IPersistFile failed!");
-    return false;
-  }
-  return true;
-}
-
 int Lua_CreateShortcut(lua_State* L) {
-  zin::ComInit com;
   std::wstring target = TextArg(L, 1);
   std::wstring link_path = PathArg(L, 2);
-  std::wstring folder = ParentFolder(link_path);
-  if (!folder.empty() && !::PathFileExistsW(folder.c_str()))
-    ::SHCreateDirectory(nullptr, folder.c_str());
-
-  ComRef<IPersistFile> file;
-  bool made = ::PathIsURLW(target.c_str()) ? MakeInternetShortcut(target, &file)
-                                           : MakeShellLink(L, ExpandPath(target), &file);
-  if (!made) return BoolResult(L, false);
-  if (FAILED(file->Save(link_path.c_str(), TRUE))) {
-    zin::DebugRecord(L"Save %s failed!\r\n", link_path);
-    ZIN_ERROR_TRIPLET(L"");
-    return BoolResult(L, false);
+  if (::PathIsURLW(target.c_str()))
+    return BoolResult(L, zin::CreateInternetShortcut(target, link_path));
+  // Arguments and description only when four values were passed.
+  zin::ShellLinkTexts texts;
+  if (lua_gettop(L) >= 4) {
+    if (!lua_isnil(L, 3)) texts.arguments = TextArg(L, 3);
+    if (!lua_isnil(L, 4)) texts.description = TextArg(L, 4);
   }
-  zin::DebugRecord(L"Save Shortcut %s \r\n", link_path);
-  return BoolResult(L, true);
+  return BoolResult(L, zin::CreateShellLink(ExpandPath(target), texts, link_path));
 }
 
 int Lua_RegSvr32(lua_State* L) {
