@@ -12,6 +12,7 @@
 #include "hostrecords.h"
 #include "wellknownfolders.h"
 #include "portable/deleteguard.h"
+#include "shellfileop.h"
 #include "strconv.h"
 #include "zinscriptengine.h"
 
@@ -47,21 +48,9 @@ bool ShellDeleteRefused(lua_State* L, const char* fn, const std::wstring& path) 
   return true;
 }
 
-// ---- the shell file operation -----------------------------------------------
+// ---- what each host function asks of the shell's file operation ------------
 
-int ShellFileOp(UINT func, FILEOP_FLAGS flags, const std::wstring& from, const std::wstring* to) {
-  std::wstring src = zin::host::DoubleTerminated(from);
-  std::wstring dst = to ? zin::host::DoubleTerminated(*to) : std::wstring();
-  SHFILEOPSTRUCTW op = {};
-  op.hwnd = nullptr;
-  op.wFunc = func;
-  op.pFrom = src.c_str();
-  op.pTo = to ? dst.c_str() : nullptr;
-  op.fFlags = flags;
-  op.lpszProgressTitle = nullptr;
-  op.hNameMappings = nullptr;
-  return ::SHFileOperationW(&op);
-}
+using zin::ShellFileOp;
 
 constexpr FILEOP_FLAGS kCopyFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;  // 0x214
 constexpr FILEOP_FLAGS kMoveFlags = kCopyFlags | FOF_NOERRORUI;                           // 0x614

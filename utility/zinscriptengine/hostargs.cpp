@@ -85,12 +85,6 @@ bool RefusedThroughLink(lua_State* L, const wchar_t* fn, const std::wstring& pat
   return true;
 }
 
-std::wstring DoubleTerminated(const std::wstring& path) {
-  std::wstring s = path;
-  s.push_back(L'\0');  // c_str() adds the first zero after this one
-  return s;
-}
-
 // A protected call on the given thread with the engine's error handler. A
 // function passed from a coroutine lives on that coroutine's stack and must
 // be called there: the main state may be suspended inside coroutine.resume.

@@ -60,9 +60,6 @@ std::wstring InstallFolder(lua_State* L);
 bool RefusedThroughLink(lua_State* L, const wchar_t* fn, const std::wstring& path,
                         bool including_path = false);
 
-// A copy of the path with a second terminating zero, for SHFileOperationW.
-std::wstring DoubleTerminated(const std::wstring& path);
-
 // Protected call of the function below its nargs arguments on thread L, with
 // the engine's script error handler.
 int CallOnThread(lua_State* L, int nargs, int nresults);
