@@ -3,6 +3,7 @@
 
 #include "uilib.h"
 #include "uiutil.h"
+#include "win32util.h"
 #include "winhandles.h"
 
 namespace skinui {

@@ -4,6 +4,7 @@
 
 #include "filehash.h"
 #include "strconv.h"
+#include "win32util.h"
 #include "winhandles.h"
 
 namespace zin {

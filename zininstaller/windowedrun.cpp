@@ -9,6 +9,7 @@
 #include "dlginstall.h"
 #include "uilib.h"
 #include "vystatmodule.h"
+#include "win32util.h"
 #include "winhandles.h"
 
 #ifndef ZIN_STAT_DISPATCH_HOST

@@ -1,5 +1,6 @@
 #include "gdiplussession.h"
 
+#include "win32util.h"
 #include "winhandles.h"
 
 namespace zin {

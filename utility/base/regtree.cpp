@@ -1,5 +1,6 @@
 #include "regtree.h"
 
+#include "win32util.h"
 #include "winhandles.h"
 
 namespace zin {

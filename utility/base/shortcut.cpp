@@ -12,26 +12,6 @@
 namespace zin {
 namespace {
 
-// Holds one COM interface pointer and releases it.
-template <class I>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() { reset(); }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  I* get() const { return p_; }
-  I* operator->() const { return p_; }
-  void** put() { reset(); return reinterpret_cast<void**>(&p_); }
-  void reset() {
-    if (p_) p_->Release();
-    p_ = nullptr;
-  }
-
- private:
-  I* p_ = nullptr;
-};
-
 std::wstring ParentFolder(const std::wstring& path) {
   std::wstring s = path;
   if (s.empty()) return s;
@@ -41,10 +21,10 @@ std::wstring ParentFolder(const std::wstring& path) {
 }
 
 // Creates the internet shortcut object with its URL; gives its IPersistFile.
-bool MakeInternetShortcut(const std::wstring& url, ComRef<IPersistFile>* file) {
-  ComRef<IUniformResourceLocatorW> shortcut;
+bool MakeInternetShortcut(const std::wstring& url, com_ptr<IPersistFile>* file) {
+  com_ptr<IUniformResourceLocatorW> shortcut;
   if (FAILED(::CoCreateInstance(CLSID_InternetShortcut, nullptr, CLSCTX_ALL,
-                                IID_IUniformResourceLocatorW, shortcut.put()))) {
+                                IID_IUniformResourceLocatorW, shortcut.put_void()))) {
     ZIN_ERROR_TRIPLET(L"CoCreateInstance(CLSID_InternetShortcut) failed!");
     return false;
   }
@@ -53,7 +33,7 @@ bool MakeInternetShortcut(const std::wstring& url, ComRef<IPersistFile>* file) {
     ZIN_ERROR_TRIPLET(L"");
     return false;
   }
-  if (FAILED(shortcut->QueryInterface(IID_IPersistFile, file->put()))) {
+  if (FAILED(shortcut->QueryInterface(IID_IPersistFile, file->put_void()))) {
     ZIN_ERROR_TRIPLET(L"QueryInterface IID_IPersistFile failed!");
     return false;
   }
@@ -62,10 +42,10 @@ bool MakeInternetShortcut(const std::wstring& url, ComRef<IPersistFile>* file) {
 
 // Creates the shell link object with its properties; gives its IPersistFile.
 bool MakeShellLink(const std::wstring& target, const ShellLinkTexts& texts,
-                   ComRef<IPersistFile>* file) {
-  ComRef<IShellLinkW> link;
+                   com_ptr<IPersistFile>* file) {
+  com_ptr<IShellLinkW> link;
   if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_ALL, IID_IShellLinkW,
-                                link.put()))) {
+                                link.put_void()))) {
     ZIN_ERROR_TRIPLET(L"CoCreateInstance(CLSID_ShellLink) failed!");
     return false;
   }
@@ -90,7 +70,7 @@ bool MakeShellLink(const std::wstring& target, const ShellLinkTexts& texts,
     ZIN_ERROR_TRIPLET(L"");
     return false;
   }
-  if (FAILED(link->QueryInterface(IID_IPersistFile, file->put()))) {
+  if (FAILED(link->QueryInterface(IID_IPersistFile, file->put_void()))) {
     ZIN_ERROR_TRIPLET(L"QueryInterface IID_IPersistFile failed!");
     return false;
   }
@@ -100,11 +80,11 @@ bool MakeShellLink(const std::wstring& target, const ShellLinkTexts& texts,
 // COM for the calling thread, the link's folder, the object, the file.
 template <class Make>
 bool MakeAndSave(const std::wstring& link_path, Make make) {
-  ComInit com;
+  auto com = InitCom();
   std::wstring folder = ParentFolder(link_path);
   if (!folder.empty() && !::PathFileExistsW(folder.c_str()))
     ::SHCreateDirectory(nullptr, folder.c_str());
-  ComRef<IPersistFile> file;
+  com_ptr<IPersistFile> file;
   if (!make(&file)) return false;
   if (FAILED(file->Save(link_path.c_str(), TRUE))) {
     DebugRecord(L"Save %s failed!\r\n", link_path);
@@ -120,12 +100,12 @@ bool MakeAndSave(const std::wstring& link_path, Make make) {
 bool CreateShellLink(const std::wstring& target, const ShellLinkTexts& texts,
                      const std::wstring& link_path) {
   return MakeAndSave(link_path,
-                     [&](ComRef<IPersistFile>* file) { return MakeShellLink(target, texts, file); });
+                     [&](com_ptr<IPersistFile>* file) { return MakeShellLink(target, texts, file); });
 }
 
 bool CreateInternetShortcut(const std::wstring& url, const std::wstring& link_path) {
   return MakeAndSave(link_path,
-                     [&](ComRef<IPersistFile>* file) { return MakeInternetShortcut(url, file); });
+                     [&](com_ptr<IPersistFile>* file) { return MakeInternetShortcut(url, file); });
 }
 
 }  // namespace zin

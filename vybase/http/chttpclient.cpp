@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "strconv.h"
+#include "win32util.h"
 #include "winhandles.h"
 
 namespace zin {
