@@ -9,19 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace zin {
+#include "win32util.h"
 
-// Loads a DLL from the system folder only; by its full path where the
-// system-folder search flag is unknown (Windows 7 without its update).
-inline HMODULE LoadSystemDll(const wchar_t* name) {
-  HMODULE m = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (m || ::GetLastError() != ERROR_INVALID_PARAMETER) return m;
-  wchar_t dir[MAX_PATH];
-  UINT n = ::GetSystemDirectoryW(dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return nullptr;
-  std::wstring path = std::wstring(dir, n) + L"\\" + name;
-  return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
+namespace zin {
 
 namespace filehash_detail {
 
@@ -36,15 +26,15 @@ struct Cng {
   HMODULE module = nullptr;
 
   bool Load() {
-    module = LoadSystemDll(L"bcrypt.dll");
+    module = LoadSystemLibrary(L"bcrypt.dll");
     if (!module) return false;
-    open = reinterpret_cast<decltype(open)>(::GetProcAddress(module, "BCryptOpenAlgorithmProvider"));
-    get_property = reinterpret_cast<decltype(get_property)>(::GetProcAddress(module, "BCryptGetProperty"));
-    create = reinterpret_cast<decltype(create)>(::GetProcAddress(module, "BCryptCreateHash"));
-    hash_data = reinterpret_cast<decltype(hash_data)>(::GetProcAddress(module, "BCryptHashData"));
-    finish = reinterpret_cast<decltype(finish)>(::GetProcAddress(module, "BCryptFinishHash"));
-    destroy = reinterpret_cast<decltype(destroy)>(::GetProcAddress(module, "BCryptDestroyHash"));
-    close = reinterpret_cast<decltype(close)>(::GetProcAddress(module, "BCryptCloseAlgorithmProvider"));
+    open = GetProc<decltype(open)>(module, "BCryptOpenAlgorithmProvider");
+    get_property = GetProc<decltype(get_property)>(module, "BCryptGetProperty");
+    create = GetProc<decltype(create)>(module, "BCryptCreateHash");
+    hash_data = GetProc<decltype(hash_data)>(module, "BCryptHashData");
+    finish = GetProc<decltype(finish)>(module, "BCryptFinishHash");
+    destroy = GetProc<decltype(destroy)>(module, "BCryptDestroyHash");
+    close = GetProc<decltype(close)>(module, "BCryptCloseAlgorithmProvider");
     return open && get_property && create && hash_data && finish && destroy && close;
   }
   ~Cng() {

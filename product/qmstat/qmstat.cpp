@@ -165,8 +165,7 @@ bool LoadTransport(State& s) {
     lib = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   ::CloseHandle(file);
   if (!lib) return false;
-  auto send = reinterpret_cast<int(__stdcall*)(const char*, int, const void*, int)>(
-      ::GetProcAddress(lib, "udp_qm_send"));
+  auto send = zin::GetProc<int(__stdcall*)(const char*, int, const void*, int)>(lib, "udp_qm_send");
   if (!send) {
     ::FreeLibrary(lib);
     return false;
@@ -263,18 +262,17 @@ struct WinHttp {
 
   // winhttp.dll is no KnownDLL: it comes from the system folder only.
   bool Load() {
-    module = zin::LoadSystemDll(L"winhttp.dll");
+    module = zin::LoadSystemLibrary(L"winhttp.dll");
     if (!module) return false;
-    auto get = [this](const char* n) { return ::GetProcAddress(module, n); };
-    open = reinterpret_cast<decltype(open)>(get("WinHttpOpen"));
-    crack = reinterpret_cast<decltype(crack)>(get("WinHttpCrackUrl"));
-    connect = reinterpret_cast<decltype(connect)>(get("WinHttpConnect"));
-    request = reinterpret_cast<decltype(request)>(get("WinHttpOpenRequest"));
-    timeouts = reinterpret_cast<decltype(timeouts)>(get("WinHttpSetTimeouts"));
-    send = reinterpret_cast<decltype(send)>(get("WinHttpSendRequest"));
-    receive = reinterpret_cast<decltype(receive)>(get("WinHttpReceiveResponse"));
-    query = reinterpret_cast<decltype(query)>(get("WinHttpQueryHeaders"));
-    close = reinterpret_cast<decltype(close)>(get("WinHttpCloseHandle"));
+    open = zin::GetProc<decltype(open)>(module, "WinHttpOpen");
+    crack = zin::GetProc<decltype(crack)>(module, "WinHttpCrackUrl");
+    connect = zin::GetProc<decltype(connect)>(module, "WinHttpConnect");
+    request = zin::GetProc<decltype(request)>(module, "WinHttpOpenRequest");
+    timeouts = zin::GetProc<decltype(timeouts)>(module, "WinHttpSetTimeouts");
+    send = zin::GetProc<decltype(send)>(module, "WinHttpSendRequest");
+    receive = zin::GetProc<decltype(receive)>(module, "WinHttpReceiveResponse");
+    query = zin::GetProc<decltype(query)>(module, "WinHttpQueryHeaders");
+    close = zin::GetProc<decltype(close)>(module, "WinHttpCloseHandle");
     return open && crack && connect && request && timeouts && send && receive && query && close;
   }
   // winhttp.dll stays loaded: its own worker threads may still be finishing a
