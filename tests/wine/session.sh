@@ -90,5 +90,11 @@ zin_session_stop() {
     rm -f "$ZIN_BUILD/.xvfb.pid"
   fi
   rm -rf "$ZIN_BUILD/wine/tmp"
+  # The next session makes every prefix afresh, so they only take disk (over a
+  # gigabyte each) once the run is over; ZIN_KEEP_PREFIXES=1 keeps them to look into.
+  if [[ ${ZIN_KEEP_PREFIXES:-0} != 1 ]]; then
+    for p in null x11 stock harden; do rm -rf "$ZIN_BUILD/wine/$p"; done
+    rm -f "$ZIN_BUILD/wine/session.id"
+  fi
   return 0
 }
