@@ -19,6 +19,7 @@
 #include "gdiplussession.h"
 #include "portable/raster.h"
 #include "scope.h"
+#include "win32util.h"
 
 namespace skinui {
 
@@ -30,8 +31,7 @@ const Gdip& GdipApi() {
     if (!m || !session.started()) return g;
     bool all = true;
     auto get = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-          reinterpret_cast<void*>(::GetProcAddress(m, name)));
+      fn = zin::GetProc<std::remove_reference_t<decltype(fn)>>(m, name);
       if (!fn) all = false;
     };
     get(g.CreateBitmapFromScan0, "GdipCreateBitmapFromScan0");

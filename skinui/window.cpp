@@ -250,8 +250,7 @@ int GetMonitorDpi(HMONITOR monitor, bool* failed) {
   if (failed) *failed = false;
   using Fn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   static HMODULE shcore = zin::LoadSystemLibrary(L"Shcore.dll");
-  Fn fn = shcore ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(shcore, "GetDpiForMonitor")))
-                 : nullptr;
+  Fn fn = zin::GetProc<Fn>(shcore, "GetDpiForMonitor");
   if (fn) {
     UINT x = 0, y = 0;
     if (SUCCEEDED(fn(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && x) return int(x);

@@ -85,12 +85,9 @@ void VYStatModule::ReadProductVersion(uint16_t v[4]) {
   // version.dll is no KnownDLL: take it from the system folder only.
   UniqueLibrary ver(LoadSystemLibrary(L"version.dll"));
   if (!ver) return;
-  auto size_fn = reinterpret_cast<DWORD(WINAPI*)(LPCWSTR, LPDWORD)>(
-      ::GetProcAddress(ver.get(), "GetFileVersionInfoSizeW"));
-  auto info_fn = reinterpret_cast<BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID)>(
-      ::GetProcAddress(ver.get(), "GetFileVersionInfoW"));
-  auto query_fn = reinterpret_cast<BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT)>(
-      ::GetProcAddress(ver.get(), "VerQueryValueW"));
+  auto size_fn = GetProc<DWORD(WINAPI*)(LPCWSTR, LPDWORD)>(ver.get(), "GetFileVersionInfoSizeW");
+  auto info_fn = GetProc<BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID)>(ver.get(), "GetFileVersionInfoW");
+  auto query_fn = GetProc<BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT)>(ver.get(), "VerQueryValueW");
   if (!size_fn || !info_fn || !query_fn) return;
   DWORD handle = 0;
   DWORD size = size_fn(exe.c_str(), &handle);

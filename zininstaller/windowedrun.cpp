@@ -60,7 +60,7 @@ void SetDpiAwareness() {
   zin::UniqueLibrary shcore(zin::LoadSystemLibrary(L"Shcore.dll"));
   if (!shcore) return;
   using Fn = HRESULT(WINAPI*)(int);
-  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(shcore.get(), "SetProcessDpiAwareness")));
+  auto fn = zin::GetProc<Fn>(shcore.get(), "SetProcessDpiAwareness");
   if (fn) fn(2);
 }
 

@@ -25,14 +25,14 @@ GdiplusSession& GdiplusSession::Instance() {
 GdiplusSession::GdiplusSession() {
   module_ = LoadSystemLibrary(L"gdiplus.dll");
   if (!module_) return;
-  auto start = reinterpret_cast<StartupFn>(::GetProcAddress(module_, "GdiplusStartup"));
+  auto start = GetProc<StartupFn>(module_, "GdiplusStartup");
   StartupInput in;
   if (!start || start(&token_, &in, nullptr) != 0) token_ = 0;
 }
 
 GdiplusSession::~GdiplusSession() {
   if (token_) {
-    auto stop = reinterpret_cast<ShutdownFn>(::GetProcAddress(module_, "GdiplusShutdown"));
+    auto stop = GetProc<ShutdownFn>(module_, "GdiplusShutdown");
     if (stop) stop(token_);
   }
   // The module stays loaded until the process ends: GDI+ objects may outlive us.

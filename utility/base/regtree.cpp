@@ -12,9 +12,7 @@ using RegDeleteKeyExFn = LONG(WINAPI*)(HKEY, LPCWSTR, REGSAM, DWORD);
 RegDeleteKeyExFn DeleteKeyEx() {
   static const RegDeleteKeyExFn fn = [] {
     HMODULE advapi = LoadSystemLibrary(L"Advapi32.dll");
-    return advapi ? reinterpret_cast<RegDeleteKeyExFn>(
-                        reinterpret_cast<void*>(::GetProcAddress(advapi, "RegDeleteKeyExW")))
-                  : nullptr;
+    return GetProc<RegDeleteKeyExFn>(advapi, "RegDeleteKeyExW");
   }();
   return fn;
 }

@@ -14,6 +14,7 @@
 #include "portable/deleteguard.h"
 #include "shellfileop.h"
 #include "strconv.h"
+#include "win32util.h"
 #include "zinscriptengine.h"
 
 namespace {
@@ -187,9 +188,7 @@ int Lua_PathYetAnotherMakeUniqueName(lua_State* L) {
   if (path.size() < MAX_PATH &&
       (path.size() + kNumberRoom < MAX_PATH || !::PathFileExistsW(path.c_str()))) {
     HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
-    auto make = shell ? reinterpret_cast<MakeUniqueFn>(
-                            reinterpret_cast<void*>(::GetProcAddress(shell, MAKEINTRESOURCEA(75))))
-                      : nullptr;
+    auto make = zin::GetProc<MakeUniqueFn>(shell, MAKEINTRESOURCEA(75));
     if (!make || !make(buf, path.c_str(), nullptr, nullptr)) buf[0] = L'\0';
   }
   buf[MAX_PATH] = L'\0';

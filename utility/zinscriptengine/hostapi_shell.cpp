@@ -12,6 +12,7 @@
 #include "portable/regdata.h"
 #include "shortcut.h"
 #include "strconv.h"
+#include "win32util.h"
 #include "winhandles.h"
 
 namespace {
@@ -73,7 +74,7 @@ int Lua_RegSvr32(lua_State* L) {
   }
   using Entry = HRESULT(STDAPICALLTYPE*)();
   const char* name = FlagArg(L, 2) ? "DllRegisterServer" : "DllUnregisterServer";
-  Entry entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(dll.get(), name)));
+  Entry entry = zin::GetProc<Entry>(dll.get(), name);
   bool ok = entry && SUCCEEDED(entry());
   return BoolResult(L, ok);
 }

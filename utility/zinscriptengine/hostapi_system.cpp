@@ -10,6 +10,7 @@
 #include "hostargs.h"
 #include "scope.h"
 #include "unattended.h"
+#include "win32util.h"
 #include "zinprocesstoolhelp.h"
 
 namespace zin {
@@ -24,9 +25,7 @@ int Lua_IsWow64(lua_State* L) {
   using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
   BOOL wow64 = FALSE;
   HMODULE kernel = ::GetModuleHandleW(L"kernel32");
-  auto fn = kernel ? reinterpret_cast<IsWow64Fn>(
-                         reinterpret_cast<void*>(::GetProcAddress(kernel, "IsWow64Process")))
-                   : nullptr;
+  auto fn = zin::GetProc<IsWow64Fn>(kernel, "IsWow64Process");
   if (fn && !fn(::GetCurrentProcess(), &wow64)) wow64 = FALSE;
   return BoolResult(L, wow64 != FALSE);
 }

@@ -54,8 +54,7 @@ std::wstring UrlHost(const std::string& url) {
 bool ServerCertificateTrusted(CtxtHandle* ctx, const std::wstring& host) {
   UniqueLibrary secur32(LoadSystemLibrary(L"secur32.dll"));
   if (!secur32) return false;
-  auto init = reinterpret_cast<INIT_SECURITY_INTERFACE_W>(
-      ::GetProcAddress(secur32.get(), "InitSecurityInterfaceW"));
+  auto init = GetProc<INIT_SECURITY_INTERFACE_W>(secur32.get(), "InitSecurityInterfaceW");
   PSecurityFunctionTableW sspi = init ? init() : nullptr;
   if (!sspi || !sspi->QueryContextAttributesW) return false;
   PCCERT_CONTEXT cert = nullptr;
