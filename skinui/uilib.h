@@ -547,6 +547,7 @@ class CPaintManagerUI {
   void PresentLayered();
   void UpdateShadow();
   void HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam);
+  bool HandleInput(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
   void SetHot(CControlUI* c, POINT pt);
   void ShowToolTip(bool show);
   void ClearFonts();

@@ -1,0 +1,229 @@
+// Input: hot control, mouse buttons and capture, keys, focus and Tab stops.
+#include <algorithm>
+
+#include "uilib.h"
+#include "uilib_internal.h"
+
+namespace skinui {
+
+// ---- focus and Tab ---------------------------------------------------------------
+void CPaintManagerUI::SetFocus(CControlUI* c) {
+  if (c == m_pFocus) return;
+  CControlUI* old = m_pFocus;
+  m_pFocus = c;
+  if (old) {
+    TEventUI e;
+    e.Type = UIEVENT_KILLFOCUS;
+    e.pSender = old;
+    old->DoEvent(e);
+  }
+  if (c) {
+    TEventUI e;
+    e.Type = UIEVENT_SETFOCUS;
+    e.pSender = c;
+    c->DoEvent(e);
+    if (m_hWnd && ::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+  }
+  if (m_hWnd && c) ::NotifyWinEvent(EVENT_OBJECT_FOCUS, m_hWnd, OBJID_CLIENT, CHILDID_SELF);
+}
+
+void CPaintManagerUI::AddTabStop(CControlUI* c) {
+  if (std::find(m_tabStops.begin(), m_tabStops.end(), c) == m_tabStops.end()) m_tabStops.push_back(c);
+}
+
+bool CPaintManagerUI::HandleTab() {
+  CControlUI* f = m_pFocus;
+  if (f && f->IsVisible() && f->IsEnabled() && f->IsClass(L"RichEditUI") &&
+      static_cast<CRichEditUI*>(f)->IsWantTab())
+    return false;  // the edit keeps the key
+  if (m_tabStops.empty()) {
+    if (!m_bNormalTab || !m_pRoot) return true;
+    // Standard order: every visible, enabled control that takes clicks.
+    std::vector<CControlUI*> all;
+    m_pRoot->ForEach([&](CControlUI* c) {
+      if (c->IsMouseEnabled() && c->IsVisible() && c->IsEnabled()) all.push_back(c);
+    });
+    if (all.empty()) return true;
+    auto it = std::find(all.begin(), all.end(), f);
+    size_t next = it == all.end() ? 0 : (size_t(it - all.begin()) + 1) % all.size();
+    SetFocus(all[next]);
+    return true;
+  }
+  // Entries no longer in this window leave the list.
+  m_tabStops.erase(std::remove_if(m_tabStops.begin(), m_tabStops.end(),
+                                  [this](CControlUI* c) { return c->GetManager() != this; }),
+                   m_tabStops.end());
+  int n = int(m_tabStops.size());
+  if (n == 0) return true;
+  auto it = std::find(m_tabStops.begin(), m_tabStops.end(), f);
+  int start = it != m_tabStops.end() ? int(it - m_tabStops.begin()) : m_lastTab;
+  if (start >= n) start = n - 1;
+  for (int k = 1; k <= n; ++k) {
+    int i = ((start + k) % n + n) % n;
+    if (m_tabStops[i]->IsVisible()) {
+      m_lastTab = i;
+      SetFocus(m_tabStops[i]);
+      return true;
+    }
+  }
+  return true;
+}
+
+// ---- input ------------------------------------------------------------------------------
+void CPaintManagerUI::SetHot(CControlUI* c, POINT pt) {
+  if (c == m_pHot) return;
+  CControlUI* old = m_pHot;
+  m_pHot = c;
+  if (old) {
+    TEventUI e;
+    e.Type = UIEVENT_MOUSELEAVE;
+    e.pSender = old;
+    e.ptMouse = pt;
+    old->DoEvent(e);
+  }
+  ShowToolTip(false);
+  if (c) {
+    TEventUI e;
+    e.Type = UIEVENT_MOUSEENTER;
+    e.pSender = c;
+    e.ptMouse = pt;
+    c->DoEvent(e);
+    if (!c->GetToolTip().empty() && m_hWnd) {
+      m_pTipControl = c;
+      m_tipTimer = ::SetTimer(m_hWnd, kTipTimer, 500, nullptr);
+    }
+  }
+}
+
+void CPaintManagerUI::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
+  POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
+  m_ptLastMouse = pt;
+  TEventUI e;
+  e.ptMouse = pt;
+  e.wKeyState = WORD(wParam);
+  e.dwTimestamp = ::GetTickCount();
+  switch (msg) {
+    case WM_MOUSEMOVE: {
+      if (!m_bMouseTracking && m_hWnd) {
+        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, m_hWnd, 0};
+        m_bMouseTracking = ::TrackMouseEvent(&tme) != 0;
+      }
+      CControlUI* c = FindControl(pt);
+      if (m_pPushed) {
+        e.Type = UIEVENT_MOUSEMOVE;
+        e.pSender = m_pPushed;
+        m_pPushed->DoEvent(e);
+        return;
+      }
+      SetHot(c, pt);
+      if (c) {
+        e.Type = UIEVENT_MOUSEMOVE;
+        e.pSender = c;
+        c->DoEvent(e);
+      }
+      return;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      ShowToolTip(false);
+      CControlUI* c = FindControl(pt);
+      if (!c || !c->IsEnabled()) return;
+      SetHot(c, pt);
+      SetFocus(c);
+      m_pPushed = c;
+      if (m_hWnd) ::SetCapture(m_hWnd);
+      e.Type = msg == WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK;
+      e.pSender = c;
+      c->DoEvent(e);
+      return;
+    }
+    case WM_LBUTTONUP: {
+      CControlUI* c = m_pPushed;
+      m_pPushed = nullptr;
+      if (m_hWnd && ::GetCapture() == m_hWnd) ::ReleaseCapture();
+      if (!c) return;
+      e.Type = UIEVENT_BUTTONUP;
+      e.pSender = c;
+      c->DoEvent(e);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Messages the dispatch passes on; false where the window's own handler
+// should see the message too.
+bool CPaintManagerUI::HandleInput(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+      HandleMouse(msg, wParam, lParam);
+      return true;
+    case WM_MOUSELEAVE:
+      m_bMouseTracking = false;
+      if (!m_pPushed) SetHot(nullptr, m_ptLastMouse);
+      ShowToolTip(false);
+      return true;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT) {
+        POINT pt;
+        ::GetCursorPos(&pt);
+        ::ScreenToClient(m_hWnd, &pt);
+        CControlUI* c = FindControl(pt);
+        bool edit = c && c->IsClass(L"RichEditUI") && c->IsEnabled();
+        ::SetCursor(::LoadCursorW(nullptr, edit ? IDC_IBEAM : IDC_ARROW));
+        result = TRUE;
+        return true;
+      }
+      return false;
+    case WM_KILLFOCUS:
+    case WM_CANCELMODE:
+    case WM_CAPTURECHANGED:
+      if (m_pPushed && !(msg == WM_CAPTURECHANGED && HWND(lParam) == m_hWnd)) {
+        CControlUI* c = m_pPushed;
+        m_pPushed = nullptr;
+        if (m_bKillFocusButtonUp) {
+          TEventUI e;
+          e.Type = UIEVENT_BUTTONUP;
+          e.pSender = c;
+          e.ptMouse = POINT{-1, -1};  // outside: no click
+          c->DoEvent(e);
+        }
+      }
+      if (msg == WM_KILLFOCUS) ShowToolTip(false);
+      return false;
+    case WM_KEYDOWN: {
+      if (wParam == VK_TAB) {
+        if (HandleTab()) return true;
+      }
+      if (m_pFocus && m_pFocus->IsVisible()) {
+        TEventUI e;
+        e.Type = UIEVENT_KEYDOWN;
+        e.pSender = m_pFocus;
+        e.wParam = wParam;
+        e.lParam = lParam;
+        e.dwTimestamp = ::GetTickCount();
+        m_pFocus->DoEvent(e);
+      }
+      return true;
+    }
+    case WM_CHAR:
+    case WM_IME_CHAR:
+      if (m_pFocus && m_pFocus->IsVisible()) {
+        TEventUI e;
+        e.Type = UIEVENT_CHAR;
+        e.pSender = m_pFocus;
+        e.wParam = wParam;
+        e.dwTimestamp = ::GetTickCount();
+        m_pFocus->DoEvent(e);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace skinui

@@ -1,0 +1,132 @@
+// The drop shadow (a layered window just below the main one) and the
+// tooltip window.
+#include "fontpick.h"
+#include "uilib.h"
+#include "uilib_internal.h"
+
+namespace skinui {
+namespace {
+
+LRESULT CALLBACK TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(hwnd, &ps);
+    auto* pm = reinterpret_cast<CPaintManagerUI*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    RECT rc;
+    ::GetClientRect(hwnd, &rc);
+    DWORD bk = pm ? pm->GetToolTipBkColor() : 0xFFFFFFFF, fg = pm ? pm->GetToolTipTextColor() : 0xFF000000;
+    auto cr = [](DWORD c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); };
+    HBRUSH b = ::CreateSolidBrush(cr(bk));
+    ::FillRect(dc, &rc, b);
+    ::DeleteObject(b);
+    HBRUSH frame = ::CreateSolidBrush(RGB(0xD9, 0xD9, 0xD9));
+    ::FrameRect(dc, &rc, frame);
+    ::DeleteObject(frame);
+    int px = pm ? pm->Scale(12) : 12;
+    wchar_t text[256] = {};
+    ::GetWindowTextW(hwnd, text, 256);
+    const TFontInfo* f0 = pm ? pm->GetFontInfo(0) : nullptr;
+    std::wstring face = FontFamilyFor(f0 ? f0->face : L"微软雅黑", text);
+    HFONT f = ::CreateFontW(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
+                            face.c_str());
+    HGDIOBJ old = ::SelectObject(dc, f);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, cr(fg));
+    ::DrawTextW(dc, text, -1, &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::DeleteObject(f);
+    ::EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+  return ::DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void RegisterHelperClass(const wchar_t* name, WNDPROC proc) {
+  WNDCLASSEXW wc{sizeof wc};
+  if (::GetClassInfoExW(CPaintManagerUI::GetInstance(), name, &wc)) return;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = CPaintManagerUI::GetInstance();
+  wc.lpszClassName = name;
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  ::RegisterClassExW(&wc);
+}
+
+}  // namespace
+
+// ---- shadow --------------------------------------------------------------------------
+void CPaintManagerUI::UpdateShadow() {
+  if (!m_bShowShadow || !m_hWnd) return;
+  bool show = ::IsWindowVisible(m_hWnd) && !::IsIconic(m_hWnd);
+  if (!show) {
+    if (m_hShadow) ::ShowWindow(m_hShadow, SW_HIDE);
+    return;
+  }
+  RegisterHelperClass(L"SkinUIShadow", ::DefWindowProcW);
+  if (!m_hShadow) {
+    m_hShadow = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                  L"SkinUIShadow", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetInstance(), nullptr);
+    if (!m_hShadow) return;
+  }
+  RECT wr;
+  ::GetWindowRect(m_hWnd, &wr);
+  int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  int radius = Scale(14), offset = Scale(3);
+  if (m_shadowFor.cx != w || m_shadowFor.cy != h) {
+    MakeShadow(&m_shadowPic, w, h, radius, Scale(6), 0x58000000);
+    m_shadowFor = SIZE{w, h};
+  }
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = m_shadowPic.width;
+  bi.bmiHeader.biHeight = -m_shadowPic.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bmp) return;
+  memcpy(bits, m_shadowPic.px.data(), m_shadowPic.px.size() * 4);
+  HDC mem = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ old = ::SelectObject(mem, bmp);
+  POINT dst{wr.left - radius, wr.top - radius + offset}, src{0, 0};
+  SIZE size{m_shadowPic.width, m_shadowPic.height};
+  BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  HDC screen = ::GetDC(nullptr);
+  ::UpdateLayeredWindow(m_hShadow, screen, &dst, &size, mem, &src, 0, &bf, ULW_ALPHA);
+  ::ReleaseDC(nullptr, screen);
+  ::SelectObject(mem, old);
+  ::DeleteDC(mem);
+  ::DeleteObject(bmp);
+  // Just below the window in the z-order.
+  ::SetWindowPos(m_hShadow, m_hWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+// ---- tooltips --------------------------------------------------------------------------
+void CPaintManagerUI::ShowToolTip(bool show) {
+  if (!show) {
+    if (m_tipTimer && m_hWnd) ::KillTimer(m_hWnd, kTipTimer);
+    m_tipTimer = 0;
+    if (m_hToolTip) ::ShowWindow(m_hToolTip, SW_HIDE);
+    return;
+  }
+  CControlUI* c = m_pTipControl;
+  if (!c || c->GetToolTip().empty() || !m_hWnd) return;
+  RegisterHelperClass(L"SkinUIToolTip", TipProc);
+  if (!m_hToolTip) {
+    m_hToolTip = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"SkinUIToolTip",
+                                   L"", WS_POPUP, 0, 0, 1, 1, m_hWnd, nullptr, GetInstance(), nullptr);
+    if (!m_hToolTip) return;
+    ::SetWindowLongPtrW(m_hToolTip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ::SetWindowTextW(m_hToolTip, c->GetToolTip().c_str());
+  SIZE ts = MeasureText(c->GetToolTip(), 0);
+  int w = ts.cx + Scale(14), h = ts.cy + Scale(8);
+  POINT pt;
+  ::GetCursorPos(&pt);
+  ::SetWindowPos(m_hToolTip, HWND_TOPMOST, pt.x + Scale(2), pt.y + Scale(20), w, h,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ::InvalidateRect(m_hToolTip, nullptr, TRUE);
+}
+
+}  // namespace skinui
