@@ -39,13 +39,9 @@ std::wstring ExecutablePath() {
 
 // The library hash recorded in the executable at build time, or empty.
 std::string RecordedLibraryHash() {
-  HRSRC res = ::FindResourceW(nullptr, kStatLibHashResource, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
-  if (!res) return {};
-  HGLOBAL h = ::LoadResource(nullptr, res);
-  const char* data = h ? static_cast<const char*>(::LockResource(h)) : nullptr;
-  DWORD size = ::SizeofResource(nullptr, res);
-  if (!data || size == 0 || size > 256) return {};
-  return std::string(data, size);
+  ResourceBytes res = LoadResourceBytes(nullptr, kStatLibHashResource, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (!res.data || res.size == 0 || res.size > 256) return {};
+  return std::string(static_cast<const char*>(res.data), res.size);
 }
 
 // Loads the library at `path` only when it is the one recorded at build time.

@@ -23,34 +23,22 @@
 
 namespace {
 
-// The skin package resource "ZIP" 249, released when the scope ends.
-struct SkinResource {
-  HGLOBAL handle = nullptr;
-  ~SkinResource() {
-    if (handle) ::FreeResource(handle);
-  }
-};
-
 // Hands the skin package to the toolkit; false when the run must end.
 bool LoadSkinPackage() {
-  HRSRC res = ::FindResourceW(nullptr, MAKEINTRESOURCEW(249), L"ZIP");
-  SkinResource skin;
-  if (res) skin.handle = ::LoadResource(nullptr, res);
-  if (!res || !skin.handle) {
+  zin::ResourceBytes skin = zin::LoadResourceBytes(nullptr, MAKEINTRESOURCEW(249), L"ZIP");
+  if (!skin.found) {
     ZIN_ERROR_TRIPLET(L"");
     return false;
   }
-  const void* data = ::LockResource(skin.handle);
-  if (!data) {
+  if (!skin.data) {
     ZIN_ERROR_TRIPLET(L"LockResource failed.");
     return false;
   }
-  DWORD size = ::SizeofResource(nullptr, res);
-  if (size == 0) {
+  if (skin.size == 0) {
     zin::DebugRecord(L"ResSize == 0\r\n");
     return false;
   }
-  skinui::CPaintManagerUI::SetResourceZip(data, size, L"");
+  skinui::CPaintManagerUI::SetResourceZip(skin.data, skin.size, L"");
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "portable7z.h"
 #include "reparsepath.h"
 #include "strconv.h"
+#include "win32util.h"
 #include "winhandles.h"
 
 namespace {
@@ -412,16 +413,14 @@ bool ExtractResource(lua_State* L, const std::wstring& dest, zin::sevenz::IFileW
     id = name.c_str();
   }
   HMODULE self = ::GetModuleHandleW(nullptr);
-  HRSRC info = ::FindResourceW(self, id, L"_7Z");
-  HGLOBAL res = info ? ::LoadResource(self, info) : nullptr;
-  const void* bytes = res ? ::LockResource(res) : nullptr;
-  if (!bytes) {
+  zin::ResourceBytes bytes = zin::LoadResourceBytes(self, id, L"_7Z");
+  if (!bytes.data) {
     zin::DebugRecord(zin::rec::kLoadResourceFailed, kFun);
     return false;
   }
   if (!IS_INTRESOURCE(id)) zin::DebugRecord(kStartRecord, name, dest);
-  size_t size = ::SizeofResource(self, info);
-  const uint8_t* stored = static_cast<const uint8_t*>(bytes);
+  size_t size = bytes.size;
+  const uint8_t* stored = static_cast<const uint8_t*>(bytes.data);
   std::unique_ptr<ImageFileSource> from_file = ImageFileSource::Open(self, stored, size);
   zin::sevenz::MemorySource in_memory(stored, size, true);
   zin::sevenz::IArchiveSource& source =

@@ -114,22 +114,20 @@ int Lua_ExtractResource(lua_State* L) {
   std::wstring out = PathArg(L, 3);
   std::wstring type = TextArg(L, 1);
   HMODULE self = ::GetModuleHandleW(nullptr);
-  HRSRC found = nullptr;
+  zin::ResourceBytes res;
   if (IsNumberArg(L, 2)) {
     WORD id = static_cast<WORD>(UIntArg(L, 2) & 0xFFFF);
-    found = ::FindResourceW(self, MAKEINTRESOURCEW(id), type.c_str());
+    res = zin::LoadResourceBytes(self, MAKEINTRESOURCEW(id), type.c_str());
   } else {
     std::wstring name = TextArg(L, 2);
-    found = ::FindResourceW(self, name.c_str(), type.c_str());
+    res = zin::LoadResourceBytes(self, name.c_str(), type.c_str());
   }
-  HGLOBAL loaded = found ? ::LoadResource(self, found) : nullptr;
-  if (!loaded) return FailResult(L, zin::rec::kLoadResourceFailed, L"Lua_ExtractResource");
-  auto release = zin::MakeScopeExit([loaded] { ::FreeResource(loaded); });
+  if (!res.found) return FailResult(L, zin::rec::kLoadResourceFailed, L"Lua_ExtractResource");
   zin::UniqueFile file(::CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return FailResult(L, zin::rec::kCreateFileFailed, L"Lua_ExtractResource", out);
-  const BYTE* data = static_cast<const BYTE*>(::LockResource(loaded));
-  DWORD size = ::SizeofResource(self, found);
+  const BYTE* data = static_cast<const BYTE*>(res.data);
+  DWORD size = res.size;
   bool ok;
   if (data && zin::ExchangesFirstTwoBytes(U16(type), size)) {
     // The stored resource stays as it is; only what is written is exchanged.
