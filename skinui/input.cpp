@@ -8,9 +8,9 @@ namespace skinui {
 
 // ---- focus and Tab ---------------------------------------------------------------
 void CPaintManagerUI::SetFocus(CControlUI* c) {
-  if (c == m_pFocus) return;
-  CControlUI* old = m_pFocus;
-  m_pFocus = c;
+  if (c == m_s->pFocus) return;
+  CControlUI* old = m_s->pFocus;
+  m_s->pFocus = c;
   if (old) {
     TEventUI e;
     e.Type = UIEVENT_KILLFOCUS;
@@ -22,25 +22,25 @@ void CPaintManagerUI::SetFocus(CControlUI* c) {
     e.Type = UIEVENT_SETFOCUS;
     e.pSender = c;
     c->DoEvent(e);
-    if (m_hWnd && ::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+    if (m_s->hWnd && ::GetFocus() != m_s->hWnd) ::SetFocus(m_s->hWnd);
   }
-  if (m_hWnd && c) ::NotifyWinEvent(EVENT_OBJECT_FOCUS, m_hWnd, OBJID_CLIENT, CHILDID_SELF);
+  if (m_s->hWnd && c) ::NotifyWinEvent(EVENT_OBJECT_FOCUS, m_s->hWnd, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void CPaintManagerUI::AddTabStop(CControlUI* c) {
-  if (std::find(m_tabStops.begin(), m_tabStops.end(), c) == m_tabStops.end()) m_tabStops.push_back(c);
+  if (std::find(m_s->tabStops.begin(), m_s->tabStops.end(), c) == m_s->tabStops.end()) m_s->tabStops.push_back(c);
 }
 
 bool CPaintManagerUI::HandleTab() {
-  CControlUI* f = m_pFocus;
+  CControlUI* f = m_s->pFocus;
   if (f && f->IsVisible() && f->IsEnabled() && f->IsClass(L"RichEditUI") &&
       static_cast<CRichEditUI*>(f)->IsWantTab())
     return false;  // the edit keeps the key
-  if (m_tabStops.empty()) {
-    if (!m_bNormalTab || !m_pRoot) return true;
+  if (m_s->tabStops.empty()) {
+    if (!m_s->bNormalTab || !m_s->pRoot) return true;
     // Standard order: every visible, enabled control that takes clicks.
     std::vector<CControlUI*> all;
-    m_pRoot->ForEach([&](CControlUI* c) {
+    m_s->pRoot->ForEach([&](CControlUI* c) {
       if (c->IsMouseEnabled() && c->IsVisible() && c->IsEnabled()) all.push_back(c);
     });
     if (all.empty()) return true;
@@ -50,19 +50,19 @@ bool CPaintManagerUI::HandleTab() {
     return true;
   }
   // Entries no longer in this window leave the list.
-  m_tabStops.erase(std::remove_if(m_tabStops.begin(), m_tabStops.end(),
+  m_s->tabStops.erase(std::remove_if(m_s->tabStops.begin(), m_s->tabStops.end(),
                                   [this](CControlUI* c) { return c->GetManager() != this; }),
-                   m_tabStops.end());
-  int n = int(m_tabStops.size());
+                   m_s->tabStops.end());
+  int n = int(m_s->tabStops.size());
   if (n == 0) return true;
-  auto it = std::find(m_tabStops.begin(), m_tabStops.end(), f);
-  int start = it != m_tabStops.end() ? int(it - m_tabStops.begin()) : m_lastTab;
+  auto it = std::find(m_s->tabStops.begin(), m_s->tabStops.end(), f);
+  int start = it != m_s->tabStops.end() ? int(it - m_s->tabStops.begin()) : m_s->lastTab;
   if (start >= n) start = n - 1;
   for (int k = 1; k <= n; ++k) {
     int i = ((start + k) % n + n) % n;
-    if (m_tabStops[i]->IsVisible()) {
-      m_lastTab = i;
-      SetFocus(m_tabStops[i]);
+    if (m_s->tabStops[i]->IsVisible()) {
+      m_s->lastTab = i;
+      SetFocus(m_s->tabStops[i]);
       return true;
     }
   }
@@ -71,9 +71,9 @@ bool CPaintManagerUI::HandleTab() {
 
 // ---- input ------------------------------------------------------------------------------
 void CPaintManagerUI::SetHot(CControlUI* c, POINT pt) {
-  if (c == m_pHot) return;
-  CControlUI* old = m_pHot;
-  m_pHot = c;
+  if (c == m_s->pHot) return;
+  CControlUI* old = m_s->pHot;
+  m_s->pHot = c;
   if (old) {
     TEventUI e;
     e.Type = UIEVENT_MOUSELEAVE;
@@ -88,31 +88,31 @@ void CPaintManagerUI::SetHot(CControlUI* c, POINT pt) {
     e.pSender = c;
     e.ptMouse = pt;
     c->DoEvent(e);
-    if (!c->GetToolTip().empty() && m_hWnd) {
-      m_pTipControl = c;
-      m_tipTimer = ::SetTimer(m_hWnd, kTipTimer, 500, nullptr);
+    if (!c->GetToolTip().empty() && m_s->hWnd) {
+      m_s->pTipControl = c;
+      m_s->tipTimer = ::SetTimer(m_s->hWnd, kTipTimer, 500, nullptr);
     }
   }
 }
 
 void CPaintManagerUI::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
   POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
-  m_ptLastMouse = pt;
+  m_s->ptLastMouse = pt;
   TEventUI e;
   e.ptMouse = pt;
   e.wKeyState = WORD(wParam);
   e.dwTimestamp = ::GetTickCount();
   switch (msg) {
     case WM_MOUSEMOVE: {
-      if (!m_bMouseTracking && m_hWnd) {
-        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, m_hWnd, 0};
-        m_bMouseTracking = ::TrackMouseEvent(&tme) != 0;
+      if (!m_s->bMouseTracking && m_s->hWnd) {
+        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, m_s->hWnd, 0};
+        m_s->bMouseTracking = ::TrackMouseEvent(&tme) != 0;
       }
       CControlUI* c = FindControl(pt);
-      if (m_pPushed) {
+      if (m_s->pPushed) {
         e.Type = UIEVENT_MOUSEMOVE;
-        e.pSender = m_pPushed;
-        m_pPushed->DoEvent(e);
+        e.pSender = m_s->pPushed;
+        m_s->pPushed->DoEvent(e);
         return;
       }
       SetHot(c, pt);
@@ -130,17 +130,17 @@ void CPaintManagerUI::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!c || !c->IsEnabled()) return;
       SetHot(c, pt);
       SetFocus(c);
-      m_pPushed = c;
-      if (m_hWnd) ::SetCapture(m_hWnd);
+      m_s->pPushed = c;
+      if (m_s->hWnd) ::SetCapture(m_s->hWnd);
       e.Type = msg == WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK;
       e.pSender = c;
       c->DoEvent(e);
       return;
     }
     case WM_LBUTTONUP: {
-      CControlUI* c = m_pPushed;
-      m_pPushed = nullptr;
-      if (m_hWnd && ::GetCapture() == m_hWnd) ::ReleaseCapture();
+      CControlUI* c = m_s->pPushed;
+      m_s->pPushed = nullptr;
+      if (m_s->hWnd && ::GetCapture() == m_s->hWnd) ::ReleaseCapture();
       if (!c) return;
       e.Type = UIEVENT_BUTTONUP;
       e.pSender = c;
@@ -163,15 +163,15 @@ bool CPaintManagerUI::HandleInput(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
       HandleMouse(msg, wParam, lParam);
       return true;
     case WM_MOUSELEAVE:
-      m_bMouseTracking = false;
-      if (!m_pPushed) SetHot(nullptr, m_ptLastMouse);
+      m_s->bMouseTracking = false;
+      if (!m_s->pPushed) SetHot(nullptr, m_s->ptLastMouse);
       ShowToolTip(false);
       return true;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT) {
         POINT pt;
         ::GetCursorPos(&pt);
-        ::ScreenToClient(m_hWnd, &pt);
+        ::ScreenToClient(m_s->hWnd, &pt);
         CControlUI* c = FindControl(pt);
         bool edit = c && c->IsClass(L"RichEditUI") && c->IsEnabled();
         ::SetCursor(::LoadCursorW(nullptr, edit ? IDC_IBEAM : IDC_ARROW));
@@ -182,10 +182,10 @@ bool CPaintManagerUI::HandleInput(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_KILLFOCUS:
     case WM_CANCELMODE:
     case WM_CAPTURECHANGED:
-      if (m_pPushed && !(msg == WM_CAPTURECHANGED && HWND(lParam) == m_hWnd)) {
-        CControlUI* c = m_pPushed;
-        m_pPushed = nullptr;
-        if (m_bKillFocusButtonUp) {
+      if (m_s->pPushed && !(msg == WM_CAPTURECHANGED && HWND(lParam) == m_s->hWnd)) {
+        CControlUI* c = m_s->pPushed;
+        m_s->pPushed = nullptr;
+        if (m_s->bKillFocusButtonUp) {
           TEventUI e;
           e.Type = UIEVENT_BUTTONUP;
           e.pSender = c;
@@ -199,26 +199,26 @@ bool CPaintManagerUI::HandleInput(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
       if (wParam == VK_TAB) {
         if (HandleTab()) return true;
       }
-      if (m_pFocus && m_pFocus->IsVisible()) {
+      if (m_s->pFocus && m_s->pFocus->IsVisible()) {
         TEventUI e;
         e.Type = UIEVENT_KEYDOWN;
-        e.pSender = m_pFocus;
+        e.pSender = m_s->pFocus;
         e.wParam = wParam;
         e.lParam = lParam;
         e.dwTimestamp = ::GetTickCount();
-        m_pFocus->DoEvent(e);
+        m_s->pFocus->DoEvent(e);
       }
       return true;
     }
     case WM_CHAR:
     case WM_IME_CHAR:
-      if (m_pFocus && m_pFocus->IsVisible()) {
+      if (m_s->pFocus && m_s->pFocus->IsVisible()) {
         TEventUI e;
         e.Type = UIEVENT_CHAR;
-        e.pSender = m_pFocus;
+        e.pSender = m_s->pFocus;
         e.wParam = wParam;
         e.dwTimestamp = ::GetTickCount();
-        m_pFocus->DoEvent(e);
+        m_s->pFocus->DoEvent(e);
       }
       return true;
     default:

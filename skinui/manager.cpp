@@ -23,6 +23,30 @@ Globals& G() {
 
 }  // namespace
 
+// ---- accessors -------------------------------------------------------------------
+HWND CPaintManagerUI::GetPaintWindow() const { return m_s->hWnd; }
+CControlUI* CPaintManagerUI::GetRoot() const { return m_s->pRoot; }
+int CPaintManagerUI::GetDPI() const { return m_s->dpi; }
+int CPaintManagerUI::GetScale() const { return MulDiv(m_s->dpi, 100, 96); }
+SIZE CPaintManagerUI::GetInitSize() const { return m_s->szInit; }
+void CPaintManagerUI::SetInitSize(int cx, int cy) { m_s->szInitRaw = {cx, cy}; }
+SIZE CPaintManagerUI::GetMinInfo() const { return m_s->szMinRaw; }
+RECT CPaintManagerUI::GetCaptionRect() const { return m_s->rcCaption; }
+bool CPaintManagerUI::IsLayered() const { return m_s->bLayered; }
+bool CPaintManagerUI::IsShowShadow() const { return m_s->bShowShadow; }
+int CPaintManagerUI::GetTextRenderingHint() const { return m_s->iTextHint; }
+DWORD CPaintManagerUI::GetToolTipBkColor() const { return m_s->dwTipBk; }
+DWORD CPaintManagerUI::GetToolTipTextColor() const { return m_s->dwTipText; }
+DWORD CPaintManagerUI::GetDefaultTextColor() const { return m_s->dwDefaultTextColor; }
+CControlUI* CPaintManagerUI::GetFocus() const { return m_s->pFocus; }
+const std::vector<CControlUI*>& CPaintManagerUI::GetTabStops() const { return m_s->tabStops; }
+CControlUI* CPaintManagerUI::GetHot() const { return m_s->pHot; }
+CControlUI* CPaintManagerUI::GetPushed() const { return m_s->pPushed; }
+void CPaintManagerUI::NeedUpdate() { m_s->bUpdateNeeded = true; Invalidate(); }
+const PixelView& CPaintManagerUI::GetCanvas() const { return m_s->canvas; }
+double CPaintManagerUI::GetLastPaintMs() const { return m_s->lastPaintMs; }
+int CPaintManagerUI::GetPaintCount() const { return m_s->paintCount; }
+
 // ---- process level ---------------------------------------------------------------
 void CPaintManagerUI::SetAllDPI(int dpi) {
   if (dpi <= 0) return;
@@ -47,58 +71,58 @@ void CPaintManagerUI::MessageLoop() {
 }
 
 // ---- window level ----------------------------------------------------------------
-CPaintManagerUI::CPaintManagerUI() { G().managers.push_back(this); }
+CPaintManagerUI::CPaintManagerUI() : m_s(std::make_unique<State>()) { G().managers.push_back(this); }
 
 CPaintManagerUI::~CPaintManagerUI() {
   auto& list = G().managers;
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  if (m_pAccessible) AccessibleDetach(m_pAccessible);
-  m_pAccessible = nullptr;
-  CControlUI* root = m_pRoot;
-  m_pRoot = nullptr;
+  if (m_s->pAccessible) AccessibleDetach(m_s->pAccessible);
+  m_s->pAccessible = nullptr;
+  CControlUI* root = m_s->pRoot;
+  m_s->pRoot = nullptr;
   delete root;
   ClearFonts();
-  if (m_hShadow) ::DestroyWindow(m_hShadow);
-  if (m_hToolTip) ::DestroyWindow(m_hToolTip);
-  if (m_hdc) ::DeleteDC(m_hdc);
-  if (m_hbmp) ::DeleteObject(m_hbmp);
+  if (m_s->hShadow) ::DestroyWindow(m_s->hShadow);
+  if (m_s->hToolTip) ::DestroyWindow(m_s->hToolTip);
+  if (m_s->hdc) ::DeleteDC(m_s->hdc);
+  if (m_s->hbmp) ::DeleteObject(m_s->hbmp);
 }
 
 void CPaintManagerUI::Init(HWND hwnd) {
-  m_hWnd = hwnd;
-  m_dpi = G().all_dpi;
+  m_s->hWnd = hwnd;
+  m_s->dpi = G().all_dpi;
 }
 
-void CPaintManagerUI::InitOffscreen() { m_hWnd = nullptr; }
+void CPaintManagerUI::InitOffscreen() { m_s->hWnd = nullptr; }
 
 bool CPaintManagerUI::AttachDialog(CControlUI* root) {
   if (!root) return false;
-  if (m_pRoot && m_pRoot != root) delete m_pRoot;
-  m_pRoot = root;
-  m_names.clear();
-  m_tabStops.clear();
+  if (m_s->pRoot && m_s->pRoot != root) delete m_s->pRoot;
+  m_s->pRoot = root;
+  m_s->names.clear();
+  m_s->tabStops.clear();
   root->SetManager(this, nullptr, true);
-  if (m_bAutoDpi) SetDPI(G().all_dpi);
-  else SetDPI(m_dpi);
+  if (m_s->bAutoDpi) SetDPI(G().all_dpi);
+  else SetDPI(m_s->dpi);
   NeedUpdate();
   return true;
 }
 
 void CPaintManagerUI::AddNotifier(INotifyUI* n) {
-  if (n && std::find(m_notifiers.begin(), m_notifiers.end(), n) == m_notifiers.end())
-    m_notifiers.push_back(n);
+  if (n && std::find(m_s->notifiers.begin(), m_s->notifiers.end(), n) == m_s->notifiers.end())
+    m_s->notifiers.push_back(n);
 }
 
 void CPaintManagerUI::RemoveNotifier(INotifyUI* n) {
-  m_notifiers.erase(std::remove(m_notifiers.begin(), m_notifiers.end(), n), m_notifiers.end());
+  m_s->notifiers.erase(std::remove(m_s->notifiers.begin(), m_s->notifiers.end(), n), m_s->notifiers.end());
 }
 
 void CPaintManagerUI::AddMessageFilter(IMessageFilterUI* f) {
-  if (f && std::find(m_filters.begin(), m_filters.end(), f) == m_filters.end()) m_filters.push_back(f);
+  if (f && std::find(m_s->filters.begin(), m_s->filters.end(), f) == m_s->filters.end()) m_s->filters.push_back(f);
 }
 
 void CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* f) {
-  m_filters.erase(std::remove(m_filters.begin(), m_filters.end(), f), m_filters.end());
+  m_s->filters.erase(std::remove(m_s->filters.begin(), m_s->filters.end(), f), m_s->filters.end());
 }
 
 void CPaintManagerUI::SendNotify(CControlUI* control, LPCWSTR type, WPARAM wParam, LPARAM lParam,
@@ -109,18 +133,18 @@ void CPaintManagerUI::SendNotify(CControlUI* control, LPCWSTR type, WPARAM wPara
   msg.wParam = wParam;
   msg.lParam = lParam;
   msg.dwTimestamp = ::GetTickCount();
-  msg.ptMouse = m_ptLastMouse;
-  std::vector<INotifyUI*> list = m_notifiers;  // a handler may remove itself
+  msg.ptMouse = m_s->ptLastMouse;
+  std::vector<INotifyUI*> list = m_s->notifiers;  // a handler may remove itself
   for (INotifyUI* n : list) n->Notify(msg);
 }
 
 CControlUI* CPaintManagerUI::FindControl(const std::wstring& name) const {
-  auto it = m_names.find(name);
-  return it == m_names.end() ? nullptr : it->second;
+  auto it = m_s->names.find(name);
+  return it == m_s->names.end() ? nullptr : it->second;
 }
 
 CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
-  return m_pRoot ? m_pRoot->FindControlAt(pt) : nullptr;
+  return m_s->pRoot ? m_s->pRoot->FindControlAt(pt) : nullptr;
 }
 
 CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* parent, const std::wstring& name) const {
@@ -142,18 +166,18 @@ std::vector<CControlUI*> CPaintManagerUI::FindSubControlsByClass(CControlUI* par
 }
 
 void CPaintManagerUI::NameControl(CControlUI* c) {
-  if (!c->GetName().empty() && !m_names.count(c->GetName())) m_names[c->GetName()] = c;
+  if (!c->GetName().empty() && !m_s->names.count(c->GetName())) m_s->names[c->GetName()] = c;
 }
 
 void CPaintManagerUI::ReapControl(CControlUI* c) {
-  auto it = m_names.find(c->GetName());
-  if (it != m_names.end() && it->second == c) m_names.erase(it);
-  m_tabStops.erase(std::remove(m_tabStops.begin(), m_tabStops.end(), c), m_tabStops.end());
+  auto it = m_s->names.find(c->GetName());
+  if (it != m_s->names.end() && it->second == c) m_s->names.erase(it);
+  m_s->tabStops.erase(std::remove(m_s->tabStops.begin(), m_s->tabStops.end(), c), m_s->tabStops.end());
   KillTimers(c);
-  if (m_pFocus == c) m_pFocus = nullptr;
-  if (m_pHot == c) m_pHot = nullptr;
-  if (m_pPushed == c) m_pPushed = nullptr;
-  if (m_pTipControl == c) m_pTipControl = nullptr;
+  if (m_s->pFocus == c) m_s->pFocus = nullptr;
+  if (m_s->pHot == c) m_s->pHot = nullptr;
+  if (m_s->pPushed == c) m_s->pPushed = nullptr;
+  if (m_s->pTipControl == c) m_s->pTipControl = nullptr;
 }
 
 RECT CPaintManagerUI::Scale(const RECT& r) const {
@@ -163,15 +187,15 @@ RECT CPaintManagerUI::Scale(const RECT& r) const {
 
 void CPaintManagerUI::SetDPI(int dpi) {
   if (dpi <= 0) return;
-  m_dpi = dpi;
+  m_s->dpi = dpi;
   int s = GetScale();
-  m_szInit = SIZE{ScaleInt(m_szInitRaw.cx, s), ScaleInt(m_szInitRaw.cy, s)};
-  m_rcCaption = RECT{ScaleInt(m_rcCaptionRaw.left, s), ScaleInt(m_rcCaptionRaw.top, s),
-                     ScaleInt(m_rcCaptionRaw.right, s), ScaleInt(m_rcCaptionRaw.bottom, s)};
+  m_s->szInit = SIZE{ScaleInt(m_s->szInitRaw.cx, s), ScaleInt(m_s->szInitRaw.cy, s)};
+  m_s->rcCaption = RECT{ScaleInt(m_s->rcCaptionRaw.left, s), ScaleInt(m_s->rcCaptionRaw.top, s),
+                     ScaleInt(m_s->rcCaptionRaw.right, s), ScaleInt(m_s->rcCaptionRaw.bottom, s)};
   ClearFonts();
-  m_shadowFor = SIZE{0, 0};
-  if (m_hWnd && m_szInit.cx > 0 && m_szInit.cy > 0)
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, m_szInit.cx, m_szInit.cy,
+  m_s->shadowFor = SIZE{0, 0};
+  if (m_s->hWnd && m_s->szInit.cx > 0 && m_s->szInit.cy > 0)
+    ::SetWindowPos(m_s->hWnd, nullptr, 0, 0, m_s->szInit.cx, m_s->szInit.cy,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   NeedUpdate();
 }
@@ -179,52 +203,52 @@ void CPaintManagerUI::SetDPI(int dpi) {
 void CPaintManagerUI::SetAttribute(LPCWSTR name, LPCWSTR value) {
   if (Is(name, L"size")) {
     RECT r = ParseRectW(value);
-    m_szInitRaw = SIZE{r.left, r.top};
-    m_szInit = SIZE{Scale(r.left), Scale(r.top)};
+    m_s->szInitRaw = SIZE{r.left, r.top};
+    m_s->szInit = SIZE{Scale(r.left), Scale(r.top)};
   } else if (Is(name, L"mininfo")) {
     RECT r = ParseRectW(value);
-    m_szMinRaw = SIZE{r.left, r.top};
+    m_s->szMinRaw = SIZE{r.left, r.top};
   } else if (Is(name, L"caption")) {
-    m_rcCaptionRaw = ParseRectW(value);
-    m_rcCaption = Scale(m_rcCaptionRaw);
-  } else if (Is(name, L"bktrans")) m_bLayered = ParseBool(value);
-  else if (Is(name, L"showshadow")) m_bShowShadow = ParseBool(value);
-  else if (Is(name, L"gdiplustext")) m_bGdiplusText = ParseBool(value);
-  else if (Is(name, L"textrenderinghint")) m_iTextHint = _wtoi(value);
-  else if (Is(name, L"autodpi")) m_bAutoDpi = ParseBool(value);
-  else if (Is(name, L"normaltab")) m_bNormalTab = ParseBool(value);
-  else if (Is(name, L"KillFocusSendButtonUp")) m_bKillFocusButtonUp = ParseBool(value);
-  else if (Is(name, L"tooltipbkcolor")) m_dwTipBk = ParseColor(value);
-  else if (Is(name, L"tooltiptextcolor")) m_dwTipText = ParseColor(value);
-  else if (Is(name, L"defaultfontcolor")) m_dwDefaultTextColor = ParseColor(value);
+    m_s->rcCaptionRaw = ParseRectW(value);
+    m_s->rcCaption = Scale(m_s->rcCaptionRaw);
+  } else if (Is(name, L"bktrans")) m_s->bLayered = ParseBool(value);
+  else if (Is(name, L"showshadow")) m_s->bShowShadow = ParseBool(value);
+  else if (Is(name, L"gdiplustext")) m_s->bGdiplusText = ParseBool(value);
+  else if (Is(name, L"textrenderinghint")) m_s->iTextHint = _wtoi(value);
+  else if (Is(name, L"autodpi")) m_s->bAutoDpi = ParseBool(value);
+  else if (Is(name, L"normaltab")) m_s->bNormalTab = ParseBool(value);
+  else if (Is(name, L"KillFocusSendButtonUp")) m_s->bKillFocusButtonUp = ParseBool(value);
+  else if (Is(name, L"tooltipbkcolor")) m_s->dwTipBk = ParseColor(value);
+  else if (Is(name, L"tooltiptextcolor")) m_s->dwTipText = ParseColor(value);
+  else if (Is(name, L"defaultfontcolor")) m_s->dwDefaultTextColor = ParseColor(value);
   // sizebox, sizeboxinset, outlinetext and others: no effect here.
 }
 
 // ---- timers ------------------------------------------------------------------------
 bool CPaintManagerUI::SetTimer(CControlUI* c, UINT id, UINT elapse) {
-  if (!m_hWnd || !c) return false;
-  for (auto& t : m_timers)
-    if (t.control == c && t.id == id) return ::SetTimer(m_hWnd, t.native, elapse, nullptr) != 0;
-  UINT_PTR native = m_nextTimer++;
-  if (!::SetTimer(m_hWnd, native, elapse, nullptr)) return false;
-  m_timers.push_back(Timer{c, id, native});
+  if (!m_s->hWnd || !c) return false;
+  for (auto& t : m_s->timers)
+    if (t.control == c && t.id == id) return ::SetTimer(m_s->hWnd, t.native, elapse, nullptr) != 0;
+  UINT_PTR native = m_s->nextTimer++;
+  if (!::SetTimer(m_s->hWnd, native, elapse, nullptr)) return false;
+  m_s->timers.push_back(ControlTimer{c, id, native});
   return true;
 }
 
 void CPaintManagerUI::KillTimer(CControlUI* c, UINT id) {
-  for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
+  for (auto it = m_s->timers.begin(); it != m_s->timers.end(); ++it)
     if (it->control == c && it->id == id) {
-      if (m_hWnd) ::KillTimer(m_hWnd, it->native);
-      m_timers.erase(it);
+      if (m_s->hWnd) ::KillTimer(m_s->hWnd, it->native);
+      m_s->timers.erase(it);
       return;
     }
 }
 
 void CPaintManagerUI::KillTimers(CControlUI* c) {
-  for (auto it = m_timers.begin(); it != m_timers.end();) {
+  for (auto it = m_s->timers.begin(); it != m_s->timers.end();) {
     if (it->control == c) {
-      if (m_hWnd) ::KillTimer(m_hWnd, it->native);
-      it = m_timers.erase(it);
+      if (m_s->hWnd) ::KillTimer(m_s->hWnd, it->native);
+      it = m_s->timers.erase(it);
     } else {
       ++it;
     }
@@ -233,16 +257,16 @@ void CPaintManagerUI::KillTimers(CControlUI* c) {
 
 std::vector<CControlUI*> CPaintManagerUI::AccessibleControls() const {
   std::vector<CControlUI*> out;
-  if (!m_pRoot) return out;
-  m_pRoot->ForEach([&](CControlUI* c) {
-    if (c != m_pRoot && (!c->GetName().empty() || !c->GetText().empty() || c->IsMouseEnabled()))
+  if (!m_s->pRoot) return out;
+  m_s->pRoot->ForEach([&](CControlUI* c) {
+    if (c != m_s->pRoot && (!c->GetName().empty() || !c->GetText().empty() || c->IsMouseEnabled()))
       out.push_back(c);
   });
   return out;
 }
 
 bool CPaintManagerUI::PreMessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  for (IMessageFilterUI* f : m_filters) {
+  for (IMessageFilterUI* f : m_s->filters) {
     bool handled = false;
     LRESULT r = f->MessageHandler(msg, wParam, lParam, handled);
     if (handled) {
@@ -255,7 +279,7 @@ bool CPaintManagerUI::PreMessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, 
 
 bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
-  if (!m_hWnd) return false;
+  if (!m_s->hWnd) return false;
   if (PreMessageHandler(msg, wParam, lParam, result)) return true;
   switch (msg) {
     case kRepaintMsg:
@@ -263,8 +287,8 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       return true;
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      ::BeginPaint(m_hWnd, &ps);
-      ::EndPaint(m_hWnd, &ps);
+      ::BeginPaint(m_s->hWnd, &ps);
+      ::EndPaint(m_s->hWnd, &ps);
       Paint(true);
       return true;
     }
@@ -278,20 +302,20 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_WINDOWPOSCHANGED:
     case WM_SHOWWINDOW:
       if (msg == WM_SHOWWINDOW && !wParam) {
-        if (m_hShadow) ::ShowWindow(m_hShadow, SW_HIDE);
+        if (m_s->hShadow) ::ShowWindow(m_s->hShadow, SW_HIDE);
       } else {
-        if (msg == WM_WINDOWPOSCHANGED && m_bLayered && m_canvas.px) PresentLayered();
+        if (msg == WM_WINDOWPOSCHANGED && m_s->bLayered && m_s->canvas.px) PresentLayered();
         UpdateShadow();
       }
       return false;
     case WM_TIMER: {
       if (wParam == kTipTimer) {
-        ::KillTimer(m_hWnd, kTipTimer);
-        m_tipTimer = 0;
-        if (m_pTipControl && m_pTipControl == m_pHot) ShowToolTip(true);
+        ::KillTimer(m_s->hWnd, kTipTimer);
+        m_s->tipTimer = 0;
+        if (m_s->pTipControl && m_s->pTipControl == m_s->pHot) ShowToolTip(true);
         return true;
       }
-      for (const Timer& t : m_timers)
+      for (const ControlTimer& t : m_s->timers)
         if (t.native == wParam) {
           TEventUI e;
           e.Type = UIEVENT_TIMER;
@@ -305,19 +329,19 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     }
     case WM_GETOBJECT:
       if (LONG(lParam) == OBJID_CLIENT) {
-        result = AccessibleGetObject(this, &m_pAccessible, wParam, lParam);
+        result = AccessibleGetObject(this, &m_s->pAccessible, wParam, lParam);
         return result != 0;
       }
       return false;
     case WM_DESTROY:
-      if (m_pAccessible) AccessibleDetach(m_pAccessible);
-      m_pAccessible = nullptr;
-      for (const Timer& t : m_timers) ::KillTimer(m_hWnd, t.native);
-      m_timers.clear();
-      if (m_hShadow) ::DestroyWindow(m_hShadow);
-      m_hShadow = nullptr;
-      if (m_hToolTip) ::DestroyWindow(m_hToolTip);
-      m_hToolTip = nullptr;
+      if (m_s->pAccessible) AccessibleDetach(m_s->pAccessible);
+      m_s->pAccessible = nullptr;
+      for (const ControlTimer& t : m_s->timers) ::KillTimer(m_s->hWnd, t.native);
+      m_s->timers.clear();
+      if (m_s->hShadow) ::DestroyWindow(m_s->hShadow);
+      m_s->hShadow = nullptr;
+      if (m_s->hToolTip) ::DestroyWindow(m_s->hToolTip);
+      m_s->hToolTip = nullptr;
       return false;
     default:
       return HandleInput(msg, wParam, lParam, result);

@@ -21,10 +21,10 @@ RECT UnionRc(const RECT& a, const RECT& b) {
 // ---- painting ------------------------------------------------------------------------
 void CPaintManagerUI::Invalidate(const RECT& rc) {
   if (IsRectEmpty(&rc)) return;
-  m_rcDirty = UnionRc(m_rcDirty, rc);
-  if (m_hWnd && !m_bPaintPosted) {
-    m_bPaintPosted = true;
-    ::PostMessageW(m_hWnd, kRepaintMsg, 0, 0);
+  m_s->rcDirty = UnionRc(m_s->rcDirty, rc);
+  if (m_s->hWnd && !m_s->bPaintPosted) {
+    m_s->bPaintPosted = true;
+    ::PostMessageW(m_s->hWnd, kRepaintMsg, 0, 0);
   }
 }
 
@@ -34,17 +34,17 @@ void CPaintManagerUI::Invalidate() {
 }
 
 void CPaintManagerUI::EnsureCanvas() {
-  SIZE want = m_szInit;
-  if (m_hWnd) {
+  SIZE want = m_s->szInit;
+  if (m_s->hWnd) {
     RECT rc;
-    ::GetClientRect(m_hWnd, &rc);
+    ::GetClientRect(m_s->hWnd, &rc);
     want = SIZE{rc.right - rc.left, rc.bottom - rc.top};
   }
   if (want.cx <= 0 || want.cy <= 0) want = SIZE{1, 1};
-  if (m_canvas.px && m_canvas.width == want.cx && m_canvas.height == want.cy) return;
-  if (m_hWnd) {
-    if (m_hdc) ::DeleteDC(m_hdc);
-    if (m_hbmp) ::DeleteObject(m_hbmp);
+  if (m_s->canvas.px && m_s->canvas.width == want.cx && m_s->canvas.height == want.cy) return;
+  if (m_s->hWnd) {
+    if (m_s->hdc) ::DeleteDC(m_s->hdc);
+    if (m_s->hbmp) ::DeleteObject(m_s->hbmp);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = want.cx;
@@ -52,78 +52,78 @@ void CPaintManagerUI::EnsureCanvas() {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    m_hbmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    m_hdc = ::CreateCompatibleDC(nullptr);
-    if (!m_hbmp || !m_hdc) {
-      m_canvas = PixelView{};
+    m_s->hbmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    m_s->hdc = ::CreateCompatibleDC(nullptr);
+    if (!m_s->hbmp || !m_s->hdc) {
+      m_s->canvas = PixelView{};
       return;
     }
-    ::SelectObject(m_hdc, m_hbmp);
-    m_canvas = PixelView{static_cast<uint32_t*>(bits), want.cx, want.cy, want.cx};
+    ::SelectObject(m_s->hdc, m_s->hbmp);
+    m_s->canvas = PixelView{static_cast<uint32_t*>(bits), want.cx, want.cy, want.cx};
   } else {
-    m_offscreen.width = want.cx;
-    m_offscreen.height = want.cy;
-    m_offscreen.px.assign(size_t(want.cx) * want.cy, 0);
-    m_canvas = m_offscreen.view();
+    m_s->offscreen.width = want.cx;
+    m_s->offscreen.height = want.cy;
+    m_s->offscreen.px.assign(size_t(want.cx) * want.cy, 0);
+    m_s->canvas = m_s->offscreen.view();
   }
-  m_bUpdateNeeded = true;
+  m_s->bUpdateNeeded = true;
 }
 
 void CPaintManagerUI::Layout() {
-  if (!m_pRoot) return;
+  if (!m_s->pRoot) return;
   EnsureCanvas();
-  RECT all{0, 0, m_canvas.width, m_canvas.height};
-  m_pRoot->SetPos(all);
+  RECT all{0, 0, m_s->canvas.width, m_s->canvas.height};
+  m_s->pRoot->SetPos(all);
 }
 
 void CPaintManagerUI::Paint(bool force_all) {
-  m_bPaintPosted = false;
-  if (!m_pRoot) return;
+  m_s->bPaintPosted = false;
+  if (!m_s->pRoot) return;
   EnsureCanvas();
-  if (!m_canvas.px) return;
+  if (!m_s->canvas.px) return;
   LARGE_INTEGER f, t0, t1;
   ::QueryPerformanceFrequency(&f);
   ::QueryPerformanceCounter(&t0);
-  RECT all{0, 0, m_canvas.width, m_canvas.height};
-  if (m_bUpdateNeeded) {
-    m_bUpdateNeeded = false;
+  RECT all{0, 0, m_s->canvas.width, m_s->canvas.height};
+  if (m_s->bUpdateNeeded) {
+    m_s->bUpdateNeeded = false;
     Layout();
     force_all = true;
   }
   RECT dirty;
   if (force_all) dirty = all;
-  else if (!IntersectRect(&dirty, &m_rcDirty, &all)) {
-    m_rcDirty = RECT{0, 0, 0, 0};
+  else if (!IntersectRect(&dirty, &m_s->rcDirty, &all)) {
+    m_s->rcDirty = RECT{0, 0, 0, 0};
     return;
   }
-  m_rcDirty = RECT{0, 0, 0, 0};
+  m_s->rcDirty = RECT{0, 0, 0, 0};
   for (int y = dirty.top; y < dirty.bottom; ++y)
-    std::fill(m_canvas.row(y) + dirty.left, m_canvas.row(y) + dirty.right, 0u);
+    std::fill(m_s->canvas.row(y) + dirty.left, m_s->canvas.row(y) + dirty.right, 0u);
   {
-    CRenderContext ctx(this, m_canvas, dirty);
-    m_pRoot->DoPaint(ctx, dirty);
+    CRenderContext ctx(this, m_s->canvas, dirty);
+    m_s->pRoot->DoPaint(ctx, dirty);
   }
-  if (m_hWnd) PresentLayered();
+  if (m_s->hWnd) PresentLayered();
   ::QueryPerformanceCounter(&t1);
-  m_lastPaintMs = double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(f.QuadPart);
-  ++m_paintCount;
+  m_s->lastPaintMs = double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(f.QuadPart);
+  ++m_s->paintCount;
 }
 
 void CPaintManagerUI::PresentLayered() {
-  if (!m_hWnd || !m_hdc) return;
-  if (m_bLayered) {
+  if (!m_s->hWnd || !m_s->hdc) return;
+  if (m_s->bLayered) {
     RECT wr;
-    ::GetWindowRect(m_hWnd, &wr);
+    ::GetWindowRect(m_s->hWnd, &wr);
     POINT dst{wr.left, wr.top}, src{0, 0};
-    SIZE size{m_canvas.width, m_canvas.height};
+    SIZE size{m_s->canvas.width, m_s->canvas.height};
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     HDC screen = ::GetDC(nullptr);
-    ::UpdateLayeredWindow(m_hWnd, screen, &dst, &size, m_hdc, &src, 0, &bf, ULW_ALPHA);
+    ::UpdateLayeredWindow(m_s->hWnd, screen, &dst, &size, m_s->hdc, &src, 0, &bf, ULW_ALPHA);
     ::ReleaseDC(nullptr, screen);
   } else {
-    HDC dc = ::GetDC(m_hWnd);
-    ::BitBlt(dc, 0, 0, m_canvas.width, m_canvas.height, m_hdc, 0, 0, SRCCOPY);
-    ::ReleaseDC(m_hWnd, dc);
+    HDC dc = ::GetDC(m_s->hWnd);
+    ::BitBlt(dc, 0, 0, m_s->canvas.width, m_s->canvas.height, m_s->hdc, 0, 0, SRCCOPY);
+    ::ReleaseDC(m_s->hWnd, dc);
   }
 }
 

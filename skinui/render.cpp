@@ -6,6 +6,7 @@
 #include "fontpick.h"
 #include "gdip.h"
 #include "uilib.h"
+#include "uilib_internal.h"
 #include "uiutil.h"
 
 namespace skinui {
@@ -158,14 +159,14 @@ std::map<int, TFontInfo>& SharedFonts() {
 
 void CPaintManagerUI::AddFont(int id, const TFontInfo& info) {
   if (info.shared) SharedFonts()[id] = info;
-  else m_fonts[id] = info;
+  else m_s->fonts[id] = info;
   // Families picked for the old description no longer apply.
   ClearFonts();
 }
 
 const TFontInfo* CPaintManagerUI::GetFontInfo(int id) const {
-  auto it = m_fonts.find(id);
-  if (it != m_fonts.end()) return &it->second;
+  auto it = m_s->fonts.find(id);
+  if (it != m_s->fonts.end()) return &it->second;
   auto s = SharedFonts().find(id);
   if (s != SharedFonts().end()) return &s->second;
   return nullptr;
@@ -173,10 +174,10 @@ const TFontInfo* CPaintManagerUI::GetFontInfo(int id) const {
 
 void CPaintManagerUI::ClearFonts() {
   const Gdip& g = GdipApi();
-  for (auto& kv : m_gdipFonts)
+  for (auto& kv : m_s->gdipFonts)
     if (kv.second) g.DeleteFont(kv.second);
-  m_gdipFonts.clear();
-  m_measure.clear();
+  m_s->gdipFonts.clear();
+  m_s->measure.clear();
 }
 
 namespace {
@@ -192,16 +193,16 @@ TFontInfo FontOf(const CPaintManagerUI& pm, int id) {
 void* CPaintManagerUI::GetGdipFont(int id, const std::wstring& text) {
   const Gdip& g = GdipApi();
   if (!g.ok) return nullptr;
-  if (m_fontScale != GetScale()) {
+  if (m_s->fontScale != GetScale()) {
     ClearFonts();
-    m_fontScale = GetScale();
+    m_s->fontScale = GetScale();
   }
   if (!GetFontInfo(id)) id = GetFontInfo(0) ? 0 : -1;
   TFontInfo info = FontOf(*this, id);
   std::wstring family = FontFamilyFor(info.face, text);
   auto key = std::make_pair(id, family);
-  auto it = m_gdipFonts.find(key);
-  if (it != m_gdipFonts.end()) return it->second;
+  auto it = m_s->gdipFonts.find(key);
+  if (it != m_s->gdipFonts.end()) return it->second;
   void* fam = nullptr;
   if (family.empty() || g.CreateFontFamilyFromName(family.c_str(), nullptr, &fam) != 0 || !fam) {
     fam = nullptr;
@@ -213,8 +214,8 @@ void* CPaintManagerUI::GetGdipFont(int id, const std::wstring& text) {
     g.CreateFont(fam, float(Scale(info.size)), style, 2 /* UnitPixel */, &font);
     g.DeleteFontFamily(fam);
   }
-  if (m_gdipFonts.size() > 256) ClearFonts();
-  m_gdipFonts[key] = font;
+  if (m_s->gdipFonts.size() > 256) ClearFonts();
+  m_s->gdipFonts[key] = font;
   return font;
 }
 
@@ -224,8 +225,8 @@ SIZE CPaintManagerUI::MeasureText(const std::wstring& text, int font, const std:
   void* f = GetGdipFont(font, whole);
   // Fonts are only deleted together with this cache, so a font stays a valid key.
   auto key = std::make_pair(f, text);
-  auto it = m_measure.find(key);
-  if (it != m_measure.end()) return it->second;
+  auto it = m_s->measure.find(key);
+  if (it != m_s->measure.end()) return it->second;
   SIZE sz{0, 0};
   void* gr = MeasureGraphics();
   void* fmt = FormatFor(DT_LEFT | DT_TOP);
@@ -238,8 +239,8 @@ SIZE CPaintManagerUI::MeasureText(const std::wstring& text, int font, const std:
       sz.cy = LONG(box.Height + 0.999f);
     }
   }
-  if (m_measure.size() > 4096) m_measure.clear();
-  m_measure[key] = sz;
+  if (m_s->measure.size() > 4096) m_s->measure.clear();
+  m_s->measure[key] = sz;
   return sz;
 }
 

@@ -56,77 +56,77 @@ void RegisterHelperClass(const wchar_t* name, WNDPROC proc) {
 
 // ---- shadow --------------------------------------------------------------------------
 void CPaintManagerUI::UpdateShadow() {
-  if (!m_bShowShadow || !m_hWnd) return;
-  bool show = ::IsWindowVisible(m_hWnd) && !::IsIconic(m_hWnd);
+  if (!m_s->bShowShadow || !m_s->hWnd) return;
+  bool show = ::IsWindowVisible(m_s->hWnd) && !::IsIconic(m_s->hWnd);
   if (!show) {
-    if (m_hShadow) ::ShowWindow(m_hShadow, SW_HIDE);
+    if (m_s->hShadow) ::ShowWindow(m_s->hShadow, SW_HIDE);
     return;
   }
   RegisterHelperClass(L"SkinUIShadow", ::DefWindowProcW);
-  if (!m_hShadow) {
-    m_hShadow = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+  if (!m_s->hShadow) {
+    m_s->hShadow = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
                                   L"SkinUIShadow", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                   GetInstance(), nullptr);
-    if (!m_hShadow) return;
+    if (!m_s->hShadow) return;
   }
   RECT wr;
-  ::GetWindowRect(m_hWnd, &wr);
+  ::GetWindowRect(m_s->hWnd, &wr);
   int w = wr.right - wr.left, h = wr.bottom - wr.top;
   int radius = Scale(14), offset = Scale(3);
-  if (m_shadowFor.cx != w || m_shadowFor.cy != h) {
-    MakeShadow(&m_shadowPic, w, h, radius, Scale(6), 0x58000000);
-    m_shadowFor = SIZE{w, h};
+  if (m_s->shadowFor.cx != w || m_s->shadowFor.cy != h) {
+    MakeShadow(&m_s->shadowPic, w, h, radius, Scale(6), 0x58000000);
+    m_s->shadowFor = SIZE{w, h};
   }
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = m_shadowPic.width;
-  bi.bmiHeader.biHeight = -m_shadowPic.height;
+  bi.bmiHeader.biWidth = m_s->shadowPic.width;
+  bi.bmiHeader.biHeight = -m_s->shadowPic.height;
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bmp) return;
-  memcpy(bits, m_shadowPic.px.data(), m_shadowPic.px.size() * 4);
+  memcpy(bits, m_s->shadowPic.px.data(), m_s->shadowPic.px.size() * 4);
   HDC mem = ::CreateCompatibleDC(nullptr);
   HGDIOBJ old = ::SelectObject(mem, bmp);
   POINT dst{wr.left - radius, wr.top - radius + offset}, src{0, 0};
-  SIZE size{m_shadowPic.width, m_shadowPic.height};
+  SIZE size{m_s->shadowPic.width, m_s->shadowPic.height};
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   HDC screen = ::GetDC(nullptr);
-  ::UpdateLayeredWindow(m_hShadow, screen, &dst, &size, mem, &src, 0, &bf, ULW_ALPHA);
+  ::UpdateLayeredWindow(m_s->hShadow, screen, &dst, &size, mem, &src, 0, &bf, ULW_ALPHA);
   ::ReleaseDC(nullptr, screen);
   ::SelectObject(mem, old);
   ::DeleteDC(mem);
   ::DeleteObject(bmp);
   // Just below the window in the z-order.
-  ::SetWindowPos(m_hShadow, m_hWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  ::SetWindowPos(m_s->hShadow, m_s->hWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 // ---- tooltips --------------------------------------------------------------------------
 void CPaintManagerUI::ShowToolTip(bool show) {
   if (!show) {
-    if (m_tipTimer && m_hWnd) ::KillTimer(m_hWnd, kTipTimer);
-    m_tipTimer = 0;
-    if (m_hToolTip) ::ShowWindow(m_hToolTip, SW_HIDE);
+    if (m_s->tipTimer && m_s->hWnd) ::KillTimer(m_s->hWnd, kTipTimer);
+    m_s->tipTimer = 0;
+    if (m_s->hToolTip) ::ShowWindow(m_s->hToolTip, SW_HIDE);
     return;
   }
-  CControlUI* c = m_pTipControl;
-  if (!c || c->GetToolTip().empty() || !m_hWnd) return;
+  CControlUI* c = m_s->pTipControl;
+  if (!c || c->GetToolTip().empty() || !m_s->hWnd) return;
   RegisterHelperClass(L"SkinUIToolTip", TipProc);
-  if (!m_hToolTip) {
-    m_hToolTip = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"SkinUIToolTip",
-                                   L"", WS_POPUP, 0, 0, 1, 1, m_hWnd, nullptr, GetInstance(), nullptr);
-    if (!m_hToolTip) return;
-    ::SetWindowLongPtrW(m_hToolTip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  if (!m_s->hToolTip) {
+    m_s->hToolTip = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"SkinUIToolTip",
+                                   L"", WS_POPUP, 0, 0, 1, 1, m_s->hWnd, nullptr, GetInstance(), nullptr);
+    if (!m_s->hToolTip) return;
+    ::SetWindowLongPtrW(m_s->hToolTip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  ::SetWindowTextW(m_hToolTip, c->GetToolTip().c_str());
+  ::SetWindowTextW(m_s->hToolTip, c->GetToolTip().c_str());
   SIZE ts = MeasureText(c->GetToolTip(), 0);
   int w = ts.cx + Scale(14), h = ts.cy + Scale(8);
   POINT pt;
   ::GetCursorPos(&pt);
-  ::SetWindowPos(m_hToolTip, HWND_TOPMOST, pt.x + Scale(2), pt.y + Scale(20), w, h,
+  ::SetWindowPos(m_s->hToolTip, HWND_TOPMOST, pt.x + Scale(2), pt.y + Scale(20), w, h,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  ::InvalidateRect(m_hToolTip, nullptr, TRUE);
+  ::InvalidateRect(m_s->hToolTip, nullptr, TRUE);
 }
 
 }  // namespace skinui

@@ -457,9 +457,9 @@ class CPaintManagerUI {
 
   // Window level.
   void Init(HWND hwnd);
-  HWND GetPaintWindow() const { return m_hWnd; }
+  HWND GetPaintWindow() const;
   bool AttachDialog(CControlUI* root);
-  CControlUI* GetRoot() const { return m_pRoot; }
+  CControlUI* GetRoot() const;
   void AddNotifier(INotifyUI* n);
   void RemoveNotifier(INotifyUI* n);
   void AddMessageFilter(IMessageFilterUI* f);
@@ -477,24 +477,24 @@ class CPaintManagerUI {
   void ReapControl(CControlUI* c);
 
   // Scale.
-  int GetDPI() const { return m_dpi; }
-  int GetScale() const { return MulDiv(m_dpi, 100, 96); }
+  int GetDPI() const;
+  int GetScale() const;
   void SetDPI(int dpi);
   int Scale(int v) const { return ScaleInt(v, GetScale()); }
   RECT Scale(const RECT& r) const;
 
   // Window attributes.
-  SIZE GetInitSize() const { return m_szInit; }  // scaled
-  void SetInitSize(int cx, int cy) { m_szInitRaw = {cx, cy}; }
-  SIZE GetMinInfo() const { return m_szMinRaw; }
-  RECT GetCaptionRect() const { return m_rcCaption; }
+  SIZE GetInitSize() const;  // scaled
+  void SetInitSize(int cx, int cy);
+  SIZE GetMinInfo() const;
+  RECT GetCaptionRect() const;
   void SetAttribute(LPCWSTR name, LPCWSTR value);
-  bool IsLayered() const { return m_bLayered; }
-  bool IsShowShadow() const { return m_bShowShadow; }
-  int GetTextRenderingHint() const { return m_iTextHint; }
-  DWORD GetToolTipBkColor() const { return m_dwTipBk; }
-  DWORD GetToolTipTextColor() const { return m_dwTipText; }
-  DWORD GetDefaultTextColor() const { return m_dwDefaultTextColor; }
+  bool IsLayered() const;
+  bool IsShowShadow() const;
+  int GetTextRenderingHint() const;
+  DWORD GetToolTipBkColor() const;
+  DWORD GetToolTipTextColor() const;
+  DWORD GetDefaultTextColor() const;
 
   // Fonts: id -> description; shared ids live across windows.
   void AddFont(int id, const TFontInfo& info);
@@ -511,13 +511,13 @@ class CPaintManagerUI {
   const TImageInfo* GetImage(const std::wstring& name);
 
   // Focus, capture, Tab stops.
-  CControlUI* GetFocus() const { return m_pFocus; }
+  CControlUI* GetFocus() const;
   void SetFocus(CControlUI* c);
   void AddTabStop(CControlUI* c);
-  const std::vector<CControlUI*>& GetTabStops() const { return m_tabStops; }
+  const std::vector<CControlUI*>& GetTabStops() const;
   bool HandleTab();
-  CControlUI* GetHot() const { return m_pHot; }
-  CControlUI* GetPushed() const { return m_pPushed; }
+  CControlUI* GetHot() const;
+  CControlUI* GetPushed() const;
 
   // Timers on controls.
   bool SetTimer(CControlUI* c, UINT id, UINT elapse);
@@ -527,14 +527,14 @@ class CPaintManagerUI {
   // Painting.
   void Invalidate(const RECT& rc);
   void Invalidate();
-  void NeedUpdate() { m_bUpdateNeeded = true; Invalidate(); }
+  void NeedUpdate();
   // Lays out and paints the dirty part into the window bitmap; returns the
   // time spent in milliseconds (for the benchmark).
   void Layout();
   void Paint(bool force_all = false);
-  const PixelView& GetCanvas() const { return m_canvas; }
-  double GetLastPaintMs() const { return m_lastPaintMs; }
-  int GetPaintCount() const { return m_paintCount; }
+  const PixelView& GetCanvas() const;
+  double GetLastPaintMs() const;
+  int GetPaintCount() const;
   // Off-screen use without a window: size of the canvas.
   void InitOffscreen();
 
@@ -553,56 +553,8 @@ class CPaintManagerUI {
   void ClearFonts();
   void ControlGone(CControlUI* c);
 
-  HWND m_hWnd = nullptr;
-  HWND m_hShadow = nullptr;
-  HWND m_hToolTip = nullptr;
-  CControlUI* m_pRoot = nullptr;
-  CControlUI* m_pFocus = nullptr;
-  CControlUI* m_pHot = nullptr;
-  CControlUI* m_pPushed = nullptr;
-  std::vector<INotifyUI*> m_notifiers;
-  std::vector<IMessageFilterUI*> m_filters;
-  std::map<std::wstring, CControlUI*> m_names;
-  std::vector<CControlUI*> m_tabStops;
-  int m_lastTab = -1;
-
-  int m_dpi = 96;
-  SIZE m_szInitRaw{0, 0}, m_szInit{0, 0}, m_szMinRaw{0, 0};
-  RECT m_rcCaptionRaw{0, 0, 0, 0}, m_rcCaption{0, 0, 0, 0};
-  bool m_bLayered = false, m_bShowShadow = false, m_bAutoDpi = false, m_bNormalTab = true;
-  bool m_bKillFocusButtonUp = true, m_bGdiplusText = false;
-  int m_iTextHint = 0;
-  DWORD m_dwTipBk = 0xFFFFFFE1, m_dwTipText = 0xFF000000, m_dwDefaultTextColor = 0xFF000000;
-
-  std::map<int, TFontInfo> m_fonts;
-  std::map<std::pair<int, std::wstring>, void*> m_gdipFonts;  // (id, family)
-  std::map<std::pair<void*, std::wstring>, SIZE> m_measure;     // (font, text)
-  int m_fontScale = 0;
-
-  struct Timer {
-    CControlUI* control;
-    UINT id;
-    UINT_PTR native;
-  };
-  std::vector<Timer> m_timers;
-  UINT_PTR m_nextTimer = 0x1000;
-
-  // Canvas and dirty area.
-  HBITMAP m_hbmp = nullptr;
-  HDC m_hdc = nullptr;
-  PixelView m_canvas;
-  Picture m_offscreen;
-  RECT m_rcDirty{0, 0, 0, 0};
-  bool m_bUpdateNeeded = true, m_bPaintPosted = false;
-  double m_lastPaintMs = 0;
-  int m_paintCount = 0;
-  bool m_bMouseTracking = false;
-  POINT m_ptLastMouse{-1, -1};
-  UINT_PTR m_tipTimer = 0;
-  CControlUI* m_pTipControl = nullptr;
-  Picture m_shadowPic;
-  SIZE m_shadowFor{0, 0};
-  CAccessibleRoot* m_pAccessible = nullptr;
+  struct State;  // uilib_internal.h
+  std::unique_ptr<State> m_s;
 };
 
 // Builds a control tree from a layout in the package.

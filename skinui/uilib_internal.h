@@ -3,11 +3,72 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
+#include "uilib.h"
+
 namespace skinui {
 
 // Posted once per batch of invalidations; the paint runs when it arrives.
 constexpr UINT kRepaintMsg = WM_APP + 0x3A1;
 // Window timer of the tooltip delay; control timers start at 0x1000.
 constexpr UINT_PTR kTipTimer = 1;
+
+// A control's timer id mapped to the window timer that carries it.
+struct ControlTimer {
+  CControlUI* control;
+  UINT id;
+  UINT_PTR native;
+};
+
+struct CPaintManagerUI::State {
+  HWND hWnd = nullptr;
+  HWND hShadow = nullptr;
+  HWND hToolTip = nullptr;
+  CControlUI* pRoot = nullptr;
+  CControlUI* pFocus = nullptr;
+  CControlUI* pHot = nullptr;
+  CControlUI* pPushed = nullptr;
+  std::vector<INotifyUI*> notifiers;
+  std::vector<IMessageFilterUI*> filters;
+  std::map<std::wstring, CControlUI*> names;
+  std::vector<CControlUI*> tabStops;
+  int lastTab = -1;
+
+  int dpi = 96;
+  SIZE szInitRaw{0, 0}, szInit{0, 0}, szMinRaw{0, 0};
+  RECT rcCaptionRaw{0, 0, 0, 0}, rcCaption{0, 0, 0, 0};
+  bool bLayered = false, bShowShadow = false, bAutoDpi = false, bNormalTab = true;
+  bool bKillFocusButtonUp = true, bGdiplusText = false;
+  int iTextHint = 0;
+  DWORD dwTipBk = 0xFFFFFFE1, dwTipText = 0xFF000000, dwDefaultTextColor = 0xFF000000;
+
+  std::map<int, TFontInfo> fonts;
+  std::map<std::pair<int, std::wstring>, void*> gdipFonts;  // (id, family)
+  std::map<std::pair<void*, std::wstring>, SIZE> measure;     // (font, text)
+  int fontScale = 0;
+
+  std::vector<ControlTimer> timers;
+  UINT_PTR nextTimer = 0x1000;
+
+  // Canvas and dirty area.
+  HBITMAP hbmp = nullptr;
+  HDC hdc = nullptr;
+  PixelView canvas;
+  Picture offscreen;
+  RECT rcDirty{0, 0, 0, 0};
+  bool bUpdateNeeded = true, bPaintPosted = false;
+  double lastPaintMs = 0;
+  int paintCount = 0;
+  bool bMouseTracking = false;
+  POINT ptLastMouse{-1, -1};
+  UINT_PTR tipTimer = 0;
+  CControlUI* pTipControl = nullptr;
+  Picture shadowPic;
+  SIZE shadowFor{0, 0};
+  CAccessibleRoot* pAccessible = nullptr;
+};
 
 }  // namespace skinui
