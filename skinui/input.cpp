@@ -6,22 +6,26 @@
 
 namespace skinui {
 
+void SendEvent(CControlUI* to, int type, POINT pt, WPARAM wParam, LPARAM lParam, WORD keys) {
+  TEventUI e;
+  e.Type = type;
+  e.pSender = to;
+  e.dwTimestamp = ::GetTickCount();
+  e.ptMouse = pt;
+  e.wParam = wParam;
+  e.lParam = lParam;
+  e.wKeyState = keys;
+  to->DoEvent(e);
+}
+
 // ---- focus and Tab ---------------------------------------------------------------
 void CPaintManagerUI::SetFocus(CControlUI* c) {
   if (c == m_s->pFocus) return;
   CControlUI* old = m_s->pFocus;
   m_s->pFocus = c;
-  if (old) {
-    TEventUI e;
-    e.Type = UIEVENT_KILLFOCUS;
-    e.pSender = old;
-    old->DoEvent(e);
-  }
+  if (old) SendEvent(old, UIEVENT_KILLFOCUS);
   if (c) {
-    TEventUI e;
-    e.Type = UIEVENT_SETFOCUS;
-    e.pSender = c;
-    c->DoEvent(e);
+    SendEvent(c, UIEVENT_SETFOCUS);
     if (m_s->hWnd && ::GetFocus() != m_s->hWnd) ::SetFocus(m_s->hWnd);
   }
   if (m_s->hWnd && c) ::NotifyWinEvent(EVENT_OBJECT_FOCUS, m_s->hWnd, OBJID_CLIENT, CHILDID_SELF);
@@ -74,20 +78,10 @@ void CPaintManagerUI::SetHot(CControlUI* c, POINT pt) {
   if (c == m_s->pHot) return;
   CControlUI* old = m_s->pHot;
   m_s->pHot = c;
-  if (old) {
-    TEventUI e;
-    e.Type = UIEVENT_MOUSELEAVE;
-    e.pSender = old;
-    e.ptMouse = pt;
-    old->DoEvent(e);
-  }
+  if (old) SendEvent(old, UIEVENT_MOUSELEAVE, pt);
   ShowToolTip(false);
   if (c) {
-    TEventUI e;
-    e.Type = UIEVENT_MOUSEENTER;
-    e.pSender = c;
-    e.ptMouse = pt;
-    c->DoEvent(e);
+    SendEvent(c, UIEVENT_MOUSEENTER, pt);
     if (!c->GetToolTip().empty() && m_s->hWnd) {
       m_s->pTipControl = c;
       m_s->tipTimer = ::SetTimer(m_s->hWnd, kTipTimer, 500, nullptr);
@@ -98,10 +92,7 @@ void CPaintManagerUI::SetHot(CControlUI* c, POINT pt) {
 void CPaintManagerUI::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
   POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
   m_s->ptLastMouse = pt;
-  TEventUI e;
-  e.ptMouse = pt;
-  e.wKeyState = WORD(wParam);
-  e.dwTimestamp = ::GetTickCount();
+  WORD keys = WORD(wParam);  // MK_* flags
   switch (msg) {
     case WM_MOUSEMOVE: {
       if (!m_s->bMouseTracking && m_s->hWnd) {
@@ -110,17 +101,11 @@ void CPaintManagerUI::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       CControlUI* c = FindControl(pt);
       if (m_s->pPushed) {
-        e.Type = UIEVENT_MOUSEMOVE;
-        e.pSender = m_s->pPushed;
-        m_s->pPushed->DoEvent(e);
+        SendEvent(m_s->pPushed, UIEVENT_MOUSEMOVE, pt, 0, 0, keys);
         return;
       }
       SetHot(c, pt);
-      if (c) {
-        e.Type = UIEVENT_MOUSEMOVE;
-        e.pSender = c;
-        c->DoEvent(e);
-      }
+      if (c) SendEvent(c, UIEVENT_MOUSEMOVE, pt, 0, 0, keys);
       return;
     }
     case WM_LBUTTONDOWN:
@@ -132,19 +117,14 @@ void CPaintManagerUI::HandleMouse(UINT msg, WPARAM wParam, LPARAM lParam) {
       SetFocus(c);
       m_s->pPushed = c;
       if (m_s->hWnd) ::SetCapture(m_s->hWnd);
-      e.Type = msg == WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK;
-      e.pSender = c;
-      c->DoEvent(e);
+      SendEvent(c, msg == WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, pt, 0, 0, keys);
       return;
     }
     case WM_LBUTTONUP: {
       CControlUI* c = m_s->pPushed;
       m_s->pPushed = nullptr;
       if (m_s->hWnd && ::GetCapture() == m_s->hWnd) ::ReleaseCapture();
-      if (!c) return;
-      e.Type = UIEVENT_BUTTONUP;
-      e.pSender = c;
-      c->DoEvent(e);
+      if (c) SendEvent(c, UIEVENT_BUTTONUP, pt, 0, 0, keys);
       return;
     }
     default:
@@ -185,13 +165,7 @@ bool CPaintManagerUI::HandleInput(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
       if (m_s->pPushed && !(msg == WM_CAPTURECHANGED && HWND(lParam) == m_s->hWnd)) {
         CControlUI* c = m_s->pPushed;
         m_s->pPushed = nullptr;
-        if (m_s->bKillFocusButtonUp) {
-          TEventUI e;
-          e.Type = UIEVENT_BUTTONUP;
-          e.pSender = c;
-          e.ptMouse = POINT{-1, -1};  // outside: no click
-          c->DoEvent(e);
-        }
+        if (m_s->bKillFocusButtonUp) SendEvent(c, UIEVENT_BUTTONUP, POINT{-1, -1});  // outside: no click
       }
       if (msg == WM_KILLFOCUS) ShowToolTip(false);
       return false;
@@ -199,27 +173,13 @@ bool CPaintManagerUI::HandleInput(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
       if (wParam == VK_TAB) {
         if (HandleTab()) return true;
       }
-      if (m_s->pFocus && m_s->pFocus->IsVisible()) {
-        TEventUI e;
-        e.Type = UIEVENT_KEYDOWN;
-        e.pSender = m_s->pFocus;
-        e.wParam = wParam;
-        e.lParam = lParam;
-        e.dwTimestamp = ::GetTickCount();
-        m_s->pFocus->DoEvent(e);
-      }
+      if (m_s->pFocus && m_s->pFocus->IsVisible())
+        SendEvent(m_s->pFocus, UIEVENT_KEYDOWN, POINT{0, 0}, wParam, lParam);
       return true;
     }
     case WM_CHAR:
     case WM_IME_CHAR:
-      if (m_s->pFocus && m_s->pFocus->IsVisible()) {
-        TEventUI e;
-        e.Type = UIEVENT_CHAR;
-        e.pSender = m_s->pFocus;
-        e.wParam = wParam;
-        e.dwTimestamp = ::GetTickCount();
-        m_s->pFocus->DoEvent(e);
-      }
+      if (m_s->pFocus && m_s->pFocus->IsVisible()) SendEvent(m_s->pFocus, UIEVENT_CHAR, POINT{0, 0}, wParam);
       return true;
     default:
       return false;

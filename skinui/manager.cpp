@@ -317,12 +317,7 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
       }
       for (const ControlTimer& t : m_s->timers)
         if (t.native == wParam) {
-          TEventUI e;
-          e.Type = UIEVENT_TIMER;
-          e.pSender = t.control;
-          e.wParam = t.id;
-          e.dwTimestamp = ::GetTickCount();
-          t.control->DoEvent(e);
+          SendEvent(t.control, UIEVENT_TIMER, POINT{0, 0}, t.id);
           return true;
         }
       return false;

@@ -23,6 +23,11 @@ struct ControlTimer {
   UINT_PTR native;
 };
 
+// Builds one event for a control and delivers it; every event carries the
+// time it was made.
+void SendEvent(CControlUI* to, int type, POINT pt = POINT{0, 0}, WPARAM wParam = 0, LPARAM lParam = 0,
+               WORD keys = 0);
+
 struct CPaintManagerUI::State {
   HWND hWnd = nullptr;
   HWND hShadow = nullptr;
