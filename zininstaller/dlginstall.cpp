@@ -7,7 +7,6 @@
 #include <shlwapi.h>
 #include <shobjidl.h>
 
-#include <mutex>
 #include <vector>
 
 #include "appglobals.h"
@@ -27,8 +26,6 @@ namespace {
 
 const wchar_t kHyphens[] = L"-----------------------------";  // 29
 
-std::mutex& EngineLock() { return CInstallMgr::Instance().EngineLock(); }
-ZINScriptEngine& Engine() { return ZINScriptEngine::Instance(); }
 std::string GlobalName(const std::wstring& s) { return zin::WideToUtf8(s); }
 
 template <class T>
@@ -78,18 +75,6 @@ T* CDlgInstall::Lookup(const wchar_t* name, CControlUI* parent) {
 
 void CDlgInstall::InitWindow() {
   SetIcon(128);
-  std::wstring title;
-  int app_id = 0;
-  bool startup_visible = false, startup_check = false;
-  {
-    std::lock_guard<std::mutex> hold(EngineLock());
-    title = Engine().GetGlobalText("global_product_name") + L"安装";
-    app_id = Engine().GetGlobalInt("global_app_id");
-    startup_visible = Engine().GetGlobalBool("global_startup_check_visable");
-    startup_check = Engine().GetGlobalBool("global_startup_check");
-  }
-  ::SetWindowTextW(m_hWnd, title.c_str());
-
   tab_main_ = Lookup<CTabLayoutUI>(L"TabMain");
   init_view_ = Lookup<CVerticalLayoutUI>(L"VertInitView");
   install_view_ = Lookup<CVerticalLayoutUI>(L"VertInstallView");
@@ -115,6 +100,26 @@ void CDlgInstall::InitWindow() {
     complete_label_ = Lookup<CLabelUI>(L"CompleteViewlabel", complete_view_);
   }
 
+  // The edit's text may name a global ("$name$") whose value replaces it.
+  std::wstring path_text, placeholder, placeholder_value;
+  bool has_placeholder = false;
+  if (edit_path_) {
+    path_text = edit_path_->GetText();
+    has_placeholder = zin::PlaceholderName(path_text, &placeholder);
+  }
+  std::wstring title;
+  int app_id = 0;
+  bool startup_visible = false, startup_check = false;
+  {
+    LockedEngine e = ZINScriptEngine::Lock();
+    title = e.GetGlobalText("global_product_name") + L"安装";
+    app_id = e.GetGlobalInt("global_app_id");
+    startup_visible = e.GetGlobalBool("global_startup_check_visable");
+    startup_check = e.GetGlobalBool("global_startup_check");
+    if (has_placeholder) placeholder_value = e.GetGlobalText(GlobalName(placeholder).c_str());
+  }
+  ::SetWindowTextW(m_hWnd, title.c_str());
+
   if (app_id != 163 && install_search_server_) install_search_server_->SetVisible(false);
 
   bool dpi_failed = false;
@@ -128,22 +133,14 @@ void CDlgInstall::InitWindow() {
   }
 
   if (edit_path_) {
-    std::wstring text = edit_path_->GetText();
+    std::wstring text = path_text;
     zin::DebugRecord(L"%s", text);
-    std::wstring name;
-    if (zin::PlaceholderName(text, &name)) {
-      std::wstring value;
-      {
-        std::lock_guard<std::mutex> hold(EngineLock());
-        value = Engine().GetGlobalText(GlobalName(name).c_str());
-      }
-      if (!value.empty()) {
-        text = zin::ReplacePlaceholder(text, name, value);
-        edit_path_->SetText(text);
-        zin::DebugRecord(L"%s", kHyphens);
-        zin::DebugRecord(L"%s", text);
-        zin::DebugRecord(L"%s", kHyphens);
-      }
+    if (has_placeholder && !placeholder_value.empty()) {
+      text = zin::ReplacePlaceholder(text, placeholder, placeholder_value);
+      edit_path_->SetText(text);
+      zin::DebugRecord(L"%s", kHyphens);
+      zin::DebugRecord(L"%s", text);
+      zin::DebugRecord(L"%s", kHyphens);
     }
   }
   CenterWindow();
@@ -162,8 +159,8 @@ void CDlgInstall::OnLicenceLink(TNotifyUI&) {
   if (Busy()) return;
   std::wstring url;
   {
-    std::lock_guard<std::mutex> hold(EngineLock());
-    url = Engine().GetGlobalText("global_licence_url");
+    LockedEngine e = ZINScriptEngine::Lock();
+    url = e.GetGlobalText("global_licence_url");
   }
   ::ShellExecuteW(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
@@ -226,8 +223,8 @@ void CDlgInstall::OnSelectPath(TNotifyUI&) {
 
   std::wstring base;
   {
-    std::lock_guard<std::mutex> hold(EngineLock());
-    base = Engine().GetGlobalText("global_install_basepath");
+    LockedEngine e = ZINScriptEngine::Lock();
+    base = e.GetGlobalText("global_install_basepath");
   }
   zin::DebugRecord(L"CheckDir %s, %s", chosen, base);
   edit_path_->SetText(zin::ChosenInstallPath(chosen, base));
@@ -253,14 +250,14 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
   }
   std::wstring backup, need_text;
   {
-    std::lock_guard<std::mutex> hold(EngineLock());
-    Engine().SetGlobalText(GlobalName(edit_path_->GetUserData()).c_str(), path);
+    LockedEngine e = ZINScriptEngine::Lock();
+    e.SetGlobalText(GlobalName(edit_path_->GetUserData()).c_str(), path);
     for (CControlUI* c : m_pm.FindSubControlsByClass(init_view_, L"OptionUI")) {
       auto* option = static_cast<COptionUI*>(c);
-      Engine().SetGlobalBool(GlobalName(option->GetUserData()).c_str(), option->IsSelected());
+      e.SetGlobalBool(GlobalName(option->GetUserData()).c_str(), option->IsSelected());
     }
-    backup = Engine().GetGlobalText("BackUpPath");
-    need_text = Engine().GetGlobalText("global_need_disk_space");
+    backup = e.GetGlobalText("BackUpPath");
+    need_text = e.GetGlobalText("global_need_disk_space");
   }
   if (!backup.empty()) {
     zin::DebugRecord(L"backpath = %s", backup);
@@ -294,11 +291,11 @@ void CDlgInstall::StartApplication() {
   std::wstring install_path, app_name, params;
   bool via_explorer = false;
   {
-    std::lock_guard<std::mutex> hold(EngineLock());
-    install_path = Engine().GetGlobalText("global_install_path");
-    app_name = Engine().GetGlobalText("global_main_app_name");
-    params = Engine().GetGlobalText("global_start_parameter");
-    via_explorer = Engine().GetGlobalBool("global_startuseexplorer_level");
+    LockedEngine e = ZINScriptEngine::Lock();
+    install_path = e.GetGlobalText("global_install_path");
+    app_name = e.GetGlobalText("global_main_app_name");
+    params = e.GetGlobalText("global_start_parameter");
+    via_explorer = e.GetGlobalBool("global_startuseexplorer_level");
   }
   wchar_t expanded[MAX_PATH] = {};
   DWORD n = ::ExpandEnvironmentStringsW(install_path.c_str(), expanded, MAX_PATH);

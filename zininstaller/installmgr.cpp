@@ -39,18 +39,18 @@ CInstallMgr& CInstallMgr::Instance() {
 CInstallMgr::~CInstallMgr() = default;
 
 void CInstallMgr::Fire(const char* function, bool kill_tools) {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (kill_tools) KillAllToolProcess();
-  lua_State* L = ZINScriptEngine::Instance().State();
+  LockedEngine engine = ZINScriptEngine::Lock();
+  if (kill_tools) KillAllToolProcess(engine);
+  lua_State* L = engine.State();
   int top = lua_gettop(L);
   lua_getglobal(L, function);
   if (lua_type(L, -1) == LUA_TFUNCTION) {
-    ZINScriptEngine::Instance().CallProtected(0, 0);
+    engine.CallProtected(0, 0);
     // A failed call that did not end the process leaves its error value.
     lua_settop(L, top);
     // The folder OnInstall (the event that stops the tools) filled gets an access
     // list users cannot change; read while the lock still holds.
-    if (kill_tools) zin::ProtectInstallFolder(ZINScriptEngine::Instance().GetGlobalText("global_install_path"));
+    if (kill_tools) zin::ProtectInstallFolder(engine.GetGlobalText("global_install_path"));
   } else {
     lua_settop(L, top);
   }
@@ -62,8 +62,8 @@ void CInstallMgr::OnInstall() { Fire("ZINSE_OnInstall", true); }
 void CInstallMgr::BeforeComplete() { Fire("ZINSE_BeforeComplete", false); }
 void CInstallMgr::AfterComplete() { Fire("ZINSE_AfterComplete", false); }
 
-void CInstallMgr::KillAllToolProcess() {
-  std::wstring install_path = ZINScriptEngine::Instance().GetGlobalText("global_install_path");
+void CInstallMgr::KillAllToolProcess(const LockedEngine& engine) {
+  std::wstring install_path = engine.GetGlobalText("global_install_path");
   std::wstring folder;
   std::string why;
   // An empty or root install path would make "\Tools\" of a drive the product's.

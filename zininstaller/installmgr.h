@@ -1,6 +1,7 @@
-// CInstallMgr: fires the lifecycle events; its event lock is the lock of the Lua state.
+// CInstallMgr: fires the lifecycle events, each under the engine's lock.
 #pragma once
-#include <mutex>
+
+class LockedEngine;
 
 class CInstallMgr {
  public:
@@ -14,14 +15,9 @@ class CInstallMgr {
   void AfterComplete();
 
   // Stops every program named like an .exe one level below <install path>\Tools\.
-  void KillAllToolProcess();
-
-  // Held by every event for its whole call. Main-thread code that touches the
-  // Lua state outside an event takes it; code inside an event never does.
-  std::mutex& EngineLock() { return lock_; }
+  void KillAllToolProcess(const LockedEngine& engine);
 
  private:
   CInstallMgr() = default;
   void Fire(const char* function, bool kill_tools);
-  std::mutex lock_;
 };

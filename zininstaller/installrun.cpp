@@ -1,7 +1,5 @@
 // The install run of CDlgInstall: worker thread, progress and background
 // timers, the done message and the completion.
-#include <mutex>
-
 #include "appglobals.h"
 #include "cvybaselog.h"
 #include "dlginstall.h"
@@ -20,8 +18,7 @@ void CDlgInstall::StartInstallRun() {
   if (HRSRC res = ::FindResourceW(nullptr, L"APP.7Z", L"_7Z")) size = ::SizeofResource(nullptr, res);
   int app_id = 0;
   {
-    std::lock_guard<std::mutex> hold(CInstallMgr::Instance().EngineLock());
-    ZINScriptEngine& e = ZINScriptEngine::Instance();
+    LockedEngine e = ZINScriptEngine::Lock();
     e.SetGlobalNumber("global_install_progress_elapse", zin::ProgressElapse(size));
     app_id = e.GetGlobalInt("global_app_id");
   }
@@ -63,11 +60,8 @@ void CDlgInstall::OnTimer(TNotifyUI& msg) {
     progress_->SetValue(value);
     value = progress_->GetValue();
     if (label_progress_) label_progress_->SetText(zin::ProgressLabel(value));
-    {
-      // An event on the worker holds the lock: skip this tick's write.
-      std::unique_lock<std::mutex> hold(CInstallMgr::Instance().EngineLock(), std::try_to_lock);
-      if (hold.owns_lock()) ZINScriptEngine::Instance().SetGlobalNumber("global_install_progress_pos", value);
-    }
+    // An event on the worker holds the lock: skip this tick's write.
+    if (auto e = ZINScriptEngine::TryLock()) e->SetGlobalNumber("global_install_progress_pos", value);
     if (value >= progress_->GetMaxValue()) CompleteInstall();
   }
 }
@@ -95,11 +89,7 @@ void CDlgInstall::CompleteInstall() {
   ::SetForegroundWindow(m_hWnd);
   if (attached) ::AttachThreadInput(self, front_thread, FALSE);
 
-  bool show_page = false;
-  {
-    std::lock_guard<std::mutex> hold(CInstallMgr::Instance().EngineLock());
-    show_page = ZINScriptEngine::Instance().GetGlobalBool("global_show_completewindow");
-  }
+  bool show_page = ZINScriptEngine::Lock().GetGlobalBool("global_show_completewindow");
   if (show_page)
     tab_main_->SelectItem(complete_view_, false);
   else

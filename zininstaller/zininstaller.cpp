@@ -60,10 +60,10 @@ int UnattendedExit(lua_State* L) {
   return 0;
 }
 
-void StartUnattended() {
+void StartUnattended(LockedEngine& engine) {
   zin::SetUnattended(true);
   ZINScriptEngine::SetAbruptExitCode(1);
-  lua_State* L = ZINScriptEngine::Instance().State();
+  lua_State* L = engine.State();
   lua_getglobal(L, "os");
   if (lua_istable(L, -1)) {
     lua_getfield(L, -1, "exit");
@@ -81,7 +81,7 @@ std::string U8(const std::wstring& s) { return zin::WideToUtf8(s); }
 
 // The folder of a silent run: global_install_path in its normal form, or the
 // default folder when it is not acceptable. Empty when neither is.
-std::wstring SilentInstallFolder(ZINScriptEngine& e) {
+std::wstring SilentInstallFolder(const LockedEngine& e) {
   std::wstring given = e.GetGlobalText("global_install_path");
   std::wstring folder;
   std::string why;
@@ -97,8 +97,7 @@ std::wstring SilentInstallFolder(ZINScriptEngine& e) {
   return {};
 }
 
-std::wstring BuildMutexName(int* app_id) {
-  ZINScriptEngine& e = ZINScriptEngine::Instance();
+std::wstring BuildMutexName(const LockedEngine& e, int* app_id) {
   std::wstring guid = e.GetGlobalText("global_install_mutex_guid");
   *app_id = e.GetGlobalInt("global_app_id");
   if (!guid.empty()) {
@@ -141,11 +140,10 @@ AppInstance CreateAppInstance(const std::wstring& name) {
 }
 
 void RunSilent() {
-  ZINScriptEngine& e = ZINScriptEngine::Instance();
   CInstallMgr& mgr = CInstallMgr::Instance();
   std::wstring folder, need_text;
   {
-    std::lock_guard<std::mutex> hold(mgr.EngineLock());
+    LockedEngine e = ZINScriptEngine::Lock();
     e.SetGlobalBool("global_ss_install", true);
     zin::DebugRecord(L"global_ss_install==true ~!\r\n");
     zin::DebugRecord(L"start ss install!");
@@ -178,8 +176,7 @@ void RunSilent() {
 }
 
 bool DecideSilent() {
-  ZINScriptEngine& e = ZINScriptEngine::Instance();
-  std::lock_guard<std::mutex> hold(CInstallMgr::Instance().EngineLock());
+  LockedEngine e = ZINScriptEngine::Lock();
   bool enable = e.GetGlobalBool("global_enable_ss_install");
   std::u16string v;
   bool forced = g_command_line.Lookup(kSilentOption, &v) && v == u"true";
@@ -209,11 +206,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::u16string unattended;
   const bool is_unattended = g_command_line.Lookup(kUnattendedOption, &unattended) && unattended == u"true";
 
-  ZINScriptEngine& e = ZINScriptEngine::Instance();
   AppInstance instance;
   {
-    std::lock_guard<std::mutex> hold(CInstallMgr::Instance().EngineLock());
-    if (is_unattended) StartUnattended();
+    LockedEngine e = ZINScriptEngine::Lock();
+    if (is_unattended) StartUnattended(e);
     if (!e.DoResLua(L"LUA", L"GLOBAL_VAR.LUAC")) {
       zin::DebugRecord(L"DoResLua failed, GLOBAL_VAR.LUAC");
       return zin::RunExitCode();
@@ -222,7 +218,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       zin::DebugRecord(L"DoResLua failed, INSTSCRIPT.LUAC");
       return zin::RunExitCode();
     }
-    instance = CreateAppInstance(BuildMutexName(&g_app_id));
+    instance = CreateAppInstance(BuildMutexName(e, &g_app_id));
   }
   auto close_instance = [&] {
     if (instance.handle) ::CloseHandle(instance.handle);

@@ -133,7 +133,7 @@ int RunOriginal(const Args& args) {
   return static_cast<int>(code);
 }
 
-bool LoadChunk(const std::wstring& path, const char* name) {
+bool LoadChunk(LockedEngine& engine, const std::wstring& path, const char* name) {
   zin::UniqueFile f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!f) return false;
   LARGE_INTEGER size;
@@ -142,14 +142,14 @@ bool LoadChunk(const std::wstring& path, const char* name) {
   DWORD got = 0;
   if (!::ReadFile(f.get(), &data[0], static_cast<DWORD>(data.size()), &got, nullptr) || got != data.size())
     return false;
-  return ZINScriptEngine::Instance().DoBuffer(data.data(), data.size(), name);
+  return engine.DoBuffer(data.data(), data.size(), name);
 }
 
-void Fire(const char* function) {
-  lua_State* L = ZINScriptEngine::Instance().State();
+void Fire(LockedEngine& engine, const char* function) {
+  lua_State* L = engine.State();
   int top = lua_gettop(L);
   lua_getglobal(L, function);
-  if (lua_type(L, -1) == LUA_TFUNCTION) ZINScriptEngine::Instance().CallProtected(0, 0);
+  if (lua_type(L, -1) == LUA_TFUNCTION) engine.CallProtected(0, 0);
   lua_settop(L, top);
 }
 
@@ -219,9 +219,10 @@ int RunCopy(const Args& args) {
   std::wstring log_path = work + L"\\Uninstall.log";
   zin::CVYBaseLog::Instance().InitLogger(zin::WideToAnsi(log_path));
 
-  ZINScriptEngine& e = ZINScriptEngine::Instance();
+  // One thread: the lock is held from the data files to the last event.
+  LockedEngine e = ZINScriptEngine::Lock();
   const std::wstring& dir = args.install_dir;
-  if (!LoadChunk(dir + L"\\Uninst.dar0", "Uninst.dar0") || !LoadChunk(dir + L"\\Uninst.dar1", "Uninst.dar1")) {
+  if (!LoadChunk(e, dir + L"\\Uninst.dar0", "Uninst.dar0") || !LoadChunk(e, dir + L"\\Uninst.dar1", "Uninst.dar1")) {
     zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
     if (!args.silent)
       ::MessageBoxW(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
@@ -242,15 +243,15 @@ int RunCopy(const Args& args) {
   e.SetGlobalBool("ClearUserData", choices.clear_user_data);
 
   ::CoInitialize(nullptr);
-  Fire("ZINSE_BeforeInit");
-  Fire("ZINSE_OnUninstall");
+  Fire(e, "ZINSE_BeforeInit");
+  Fire(e, "ZINSE_OnUninstall");
   if (!args.silent && AskFeedback(product, &choices.feedback)) {
     e.SetGlobalText("ReasonID", choices.feedback.reasons);
     e.SetGlobalText("tbSuggest", choices.feedback.suggestion);
     e.SetGlobalText("tbContact", choices.feedback.contact);
-    Fire("ZINSE_FeedBack");
+    Fire(e, "ZINSE_FeedBack");
   }
-  Fire("ZINSE_AfterUnintall");
+  Fire(e, "ZINSE_AfterUnintall");
 
   // Removed: the entry and product keys are gone, and the install folder is
   // gone or holds only what is scheduled for deletion at reboot.

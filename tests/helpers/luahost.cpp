@@ -40,7 +40,7 @@ int wmain(int argc, wchar_t** argv) {
     fwprintf(stderr, L"usage: luahost FILE.lua [ARGS...]\n");
     return 2;
   }
-  ZINScriptEngine& e = ZINScriptEngine::Instance();
+  LockedEngine e = ZINScriptEngine::Lock();
   ZINScriptEngine::SetErrorSink([](const std::string& text) {
     fputs(text.c_str(), stderr);
     fflush(stderr);

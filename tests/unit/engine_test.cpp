@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
+#include <type_traits>
 
 #include "zinscriptengine.h"
 
 namespace {
 
-ZINScriptEngine& E() { return ZINScriptEngine::Instance(); }
+LockedEngine E() { return ZINScriptEngine::Lock(); }
 
 void RunLua(const char* src) {
   ASSERT_TRUE(E().DoBuffer(src, std::strlen(src), "test")) << src;
@@ -40,15 +42,49 @@ TEST(Engine, SettersRoundTrip) {
 }
 
 TEST(Engine, FailedLoadLeavesStack) {
-  lua_State* L = E().State();
+  LockedEngine e = E();
+  lua_State* L = e.State();
   lua_pushinteger(L, 7);
   int top = lua_gettop(L);
   const char bad[] = "this is not lua";
-  EXPECT_FALSE(E().DoBuffer(bad, sizeof bad - 1, "bad"));
+  EXPECT_FALSE(e.DoBuffer(bad, sizeof bad - 1, "bad"));
   const char trunc[] = "\x1bLua\x52\x00\x01\x04";
-  EXPECT_FALSE(E().DoBuffer(trunc, sizeof trunc - 1, "trunc"));
+  EXPECT_FALSE(e.DoBuffer(trunc, sizeof trunc - 1, "trunc"));
   EXPECT_EQ(lua_gettop(L), top);
   lua_settop(L, 0);
+}
+
+// Whether T offers the state without a guard.
+template <class T, class = void>
+struct HasState : std::false_type {};
+template <class T>
+struct HasState<T, std::void_t<decltype(std::declval<T&>().State())>> : std::true_type {};
+template <class T, class = void>
+struct HasGlobals : std::false_type {};
+template <class T>
+struct HasGlobals<T, std::void_t<decltype(std::declval<T&>().GetGlobalText(""))>> : std::true_type {};
+
+static_assert(!HasState<ZINScriptEngine>::value && !HasGlobals<ZINScriptEngine>::value,
+              "the state and the globals are reached through LockedEngine only");
+static_assert(HasState<LockedEngine>::value && HasGlobals<LockedEngine>::value, "");
+static_assert(!std::is_copy_constructible<LockedEngine>::value && !std::is_default_constructible<LockedEngine>::value,
+              "a guard cannot be copied or made without the lock");
+
+// The progress tick's try-lock: refused while another thread holds the
+// engine, granted once that guard has gone.
+TEST(Engine, TryLockWhileHeld) {
+  auto try_elsewhere = [] { return std::async(std::launch::async, [] { return ZINScriptEngine::TryLock().has_value(); }).get(); };
+  {
+    LockedEngine held = E();
+    EXPECT_FALSE(try_elsewhere());
+    LockedEngine moved = std::move(held);  // the lock goes with the guard
+    EXPECT_FALSE(try_elsewhere());
+  }
+  EXPECT_TRUE(try_elsewhere());
+  auto got = ZINScriptEngine::TryLock();
+  ASSERT_TRUE(got.has_value());
+  got->SetGlobalNumber("t_tick", 3);
+  EXPECT_EQ(got->GetGlobalInt("t_tick"), 3);
 }
 
 TEST(Engine, LibrariesAndApiRegistered) {

@@ -331,7 +331,7 @@ TEST(ExtractDisk, StoredTimesAndAttributes) {
   std::string d8(dest.begin(), dest.end());
   std::string src = "assert(Lua_UnCompress7z([[" + std::string(kFixtures) + "basic.7z]], [[" + d8 +
                     "]], true) == true)";
-  ASSERT_TRUE(ZINScriptEngine::Instance().DoBuffer(src.data(), src.size(), "x7"));
+  ASSERT_TRUE(ZINScriptEngine::Lock().DoBuffer(src.data(), src.size(), "x7"));
   struct {
     const wchar_t* rel;
     DWORD attrs;

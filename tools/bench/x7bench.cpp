@@ -38,7 +38,7 @@ int Embed(const wchar_t* archive, const wchar_t* out) {
 }
 
 int Run(const wchar_t* dest) {
-  ZINScriptEngine& e = ZINScriptEngine::Instance();
+  LockedEngine e = ZINScriptEngine::Lock();
   std::string src = "bench_ok = Lua_UnCompress7z('APP.7Z', [[" + zin::WideToUtf8(dest) + "]])";
   PROCESS_MEMORY_COUNTERS before = {sizeof before};
   GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);

@@ -74,14 +74,27 @@ ZINScriptEngine::~ZINScriptEngine() {
   if (L_) lua_close(L_);
 }
 
+LockedEngine ZINScriptEngine::Lock() {
+  ZINScriptEngine& e = Instance();
+  return LockedEngine(e.L_, std::unique_lock<std::mutex>(e.lock_));
+}
+
+std::optional<LockedEngine> ZINScriptEngine::TryLock() {
+  ZINScriptEngine& e = Instance();
+  std::unique_lock<std::mutex> hold(e.lock_, std::try_to_lock);
+  if (!hold.owns_lock()) return std::nullopt;
+  return LockedEngine(e.L_, std::move(hold));
+}
+
+// Called from host functions, inside an event that holds the lock.
 void ZINScriptEngine::DeleteDirectories(const std::wstring& path) {
   zin::DeleteTree(L"ZINScriptEngine::DeleteDirectories", path,
-                  zin::host::InstallFolder(Instance().State()));
+                  zin::host::InstallFolder(Instance().L_));
 }
 
 void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path, const DeleteErrorFn& on_error) {
   zin::DeleteTree(L"ZINScriptEngine::DeleteDirectoriesEx", path,
-                  zin::host::InstallFolder(Instance().State()), on_error);
+                  zin::host::InstallFolder(Instance().L_), on_error);
 }
 
 void ZINScriptEngine::SetAbruptExitCode(UINT code) { g_abrupt_exit_code = code; }
@@ -114,11 +127,11 @@ int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
   return 0;
 }
 
-int ZINScriptEngine::CallProtected(int nargs, int nresults) {
+int LockedEngine::CallProtected(int nargs, int nresults) {
   return zin::host::CallOnThread(L_, nargs, nresults);
 }
 
-bool ZINScriptEngine::DoBuffer(const char* data, size_t size, const char* chunk_name) {
+bool LockedEngine::DoBuffer(const char* data, size_t size, const char* chunk_name) {
   if (luaL_loadbufferx(L_, data, size, chunk_name, nullptr) != LUA_OK) {
     const char* msg = lua_tostring(L_, -1);
     zin::DebugRecord(L"%s\r\n", zin::Utf8ToWide(msg ? msg : ""));
@@ -129,7 +142,7 @@ bool ZINScriptEngine::DoBuffer(const char* data, size_t size, const char* chunk_
   return CallProtected(0, 0) == 0;
 }
 
-bool ZINScriptEngine::DoResLua(const wchar_t* type, const wchar_t* name) {
+bool LockedEngine::DoResLua(const wchar_t* type, const wchar_t* name) {
   HRSRC res = ::FindResourceW(nullptr, name, type);
   ResourceBytes bytes;
   if (res) bytes.handle = ::LoadResource(nullptr, res);
@@ -152,7 +165,7 @@ bool ZINScriptEngine::DoResLua(const wchar_t* type, const wchar_t* name) {
   return DoBuffer(static_cast<const char*>(data), size, chunk_name.c_str());
 }
 
-std::wstring ZINScriptEngine::GetGlobalText(const char* name) {
+std::wstring LockedEngine::GetGlobalText(const char* name) const {
   lua_getglobal(L_, name);
   const char* s = lua_tostring(L_, -1);
   std::wstring out = s ? zin::Utf8ToWide(s) : std::wstring();
@@ -160,14 +173,14 @@ std::wstring ZINScriptEngine::GetGlobalText(const char* name) {
   return out;
 }
 
-bool ZINScriptEngine::GetGlobalBool(const char* name) {
+bool LockedEngine::GetGlobalBool(const char* name) const {
   lua_getglobal(L_, name);
   bool v = lua_toboolean(L_, -1) != 0;
   lua_pop(L_, 1);
   return v;
 }
 
-int ZINScriptEngine::GetGlobalInt(const char* name) {
+int LockedEngine::GetGlobalInt(const char* name) const {
   lua_getglobal(L_, name);
   int isnum = 0;
   lua_Integer v = lua_tointegerx(L_, -1, &isnum);
@@ -175,18 +188,18 @@ int ZINScriptEngine::GetGlobalInt(const char* name) {
   return isnum ? static_cast<int>(v) : 0;
 }
 
-void ZINScriptEngine::SetGlobalText(const char* name, const std::wstring& value) {
+void LockedEngine::SetGlobalText(const char* name, const std::wstring& value) {
   std::string u = zin::WideToUtf8(value);
   lua_pushlstring(L_, u.data(), u.size());
   lua_setglobal(L_, name);
 }
 
-void ZINScriptEngine::SetGlobalBool(const char* name, bool value) {
+void LockedEngine::SetGlobalBool(const char* name, bool value) {
   lua_pushboolean(L_, value ? 1 : 0);
   lua_setglobal(L_, name);
 }
 
-void ZINScriptEngine::SetGlobalNumber(const char* name, double value) {
+void LockedEngine::SetGlobalNumber(const char* name, double value) {
   lua_pushnumber(L_, value);
   lua_setglobal(L_, name);
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include <mutex>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -12,10 +14,16 @@ extern "C" {
 
 #include "deletetree.h"
 
-class ZINScriptEngine {
+class ZINScriptEngine;
+
+// The engine with its lock held, for as long as this object lives. It is the
+// only way main-thread code reaches the Lua state, so an unlocked use does not
+// compile. Code running inside an event is handed the guard its event took.
+class LockedEngine {
  public:
-  static ZINScriptEngine& Instance();
-  ~ZINScriptEngine();
+  LockedEngine(LockedEngine&&) = default;
+  LockedEngine(const LockedEngine&) = delete;
+  LockedEngine& operator=(const LockedEngine&) = delete;
 
   lua_State* State() const { return L_; }
 
@@ -26,12 +34,30 @@ class ZINScriptEngine {
   // Calls the function below its n arguments with ScriptErrorHandler as handler.
   int CallProtected(int nargs, int nresults);
 
-  std::wstring GetGlobalText(const char* name);
-  bool GetGlobalBool(const char* name);
-  int GetGlobalInt(const char* name);
+  std::wstring GetGlobalText(const char* name) const;
+  bool GetGlobalBool(const char* name) const;
+  int GetGlobalInt(const char* name) const;
   void SetGlobalText(const char* name, const std::wstring& value);
   void SetGlobalBool(const char* name, bool value);
   void SetGlobalNumber(const char* name, double value);
+
+ private:
+  friend class ZINScriptEngine;
+  LockedEngine(lua_State* L, std::unique_lock<std::mutex> hold) : L_(L), hold_(std::move(hold)) {}
+  lua_State* L_;
+  std::unique_lock<std::mutex> hold_;
+};
+
+class ZINScriptEngine {
+ public:
+  static ZINScriptEngine& Instance();
+  ~ZINScriptEngine();
+
+  // Waits for the lock. Every event holds it for its whole call.
+  static LockedEngine Lock();
+  // Empty while someone else holds the lock (the progress tick skips a write
+  // rather than wait for an event on the worker).
+  static std::optional<LockedEngine> TryLock();
 
   // Delete a folder with everything below it (or the entries a pattern
   // matches). Roots and well-known folders are refused; links are removed,
@@ -55,4 +81,5 @@ class ZINScriptEngine {
   ZINScriptEngine(const ZINScriptEngine&) = delete;
   ZINScriptEngine& operator=(const ZINScriptEngine&) = delete;
   lua_State* L_ = nullptr;
+  std::mutex lock_;
 };
