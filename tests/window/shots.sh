@@ -14,6 +14,9 @@ for dpi in 96 144; do
   wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
   wineserver -k 2>/dev/null; wineserver -w 2>/dev/null
+  # A server with its system processes up before the installer's start is
+  # waited for, as the prefix had when the test began.
+  wineserver -p30 2>/dev/null; wine cmd /c exit >/dev/null 2>&1
   export ZIN_WX_PATH="$(dos "$S/inst$dpi")\\Zelvo"
   export ZIN_WX_HOLD="$(dos "$S/hold$dpi")"
   start_installer "$S/rc$dpi"
