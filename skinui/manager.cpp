@@ -84,8 +84,6 @@ CPaintManagerUI::~CPaintManagerUI() {
   ClearFonts();
   if (m_s->hShadow) ::DestroyWindow(m_s->hShadow);
   if (m_s->hToolTip) ::DestroyWindow(m_s->hToolTip);
-  if (m_s->hdc) ::DeleteDC(m_s->hdc);
-  if (m_s->hbmp) ::DeleteObject(m_s->hbmp);
 }
 
 void CPaintManagerUI::Init(HWND hwnd) {

@@ -18,6 +18,23 @@ RECT UnionRc(const RECT& a, const RECT& b) {
 
 }  // namespace
 
+Dib MakeDib(int width, int height) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;  // top-down: row 0 first
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  Dib d;
+  d.bmp.reset(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  d.dc.reset(::CreateCompatibleDC(nullptr));
+  if (!d.bmp || !d.dc || !bits) return Dib{};
+  ::SelectObject(d.dc.get(), d.bmp.get());
+  d.px = static_cast<uint32_t*>(bits);
+  return d;
+}
+
 // ---- painting ------------------------------------------------------------------------
 void CPaintManagerUI::Invalidate(const RECT& rc) {
   if (IsRectEmpty(&rc)) return;
@@ -43,23 +60,13 @@ void CPaintManagerUI::EnsureCanvas() {
   if (want.cx <= 0 || want.cy <= 0) want = SIZE{1, 1};
   if (m_s->canvas.px && m_s->canvas.width == want.cx && m_s->canvas.height == want.cy) return;
   if (m_s->hWnd) {
-    if (m_s->hdc) ::DeleteDC(m_s->hdc);
-    if (m_s->hbmp) ::DeleteObject(m_s->hbmp);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = want.cx;
-    bi.bmiHeader.biHeight = -want.cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    m_s->hbmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    m_s->hdc = ::CreateCompatibleDC(nullptr);
-    if (!m_s->hbmp || !m_s->hdc) {
+    m_s->dib = Dib{};  // the old bitmap goes before the new one is made
+    m_s->dib = MakeDib(want.cx, want.cy);
+    if (!m_s->dib) {
       m_s->canvas = PixelView{};
       return;
     }
-    ::SelectObject(m_s->hdc, m_s->hbmp);
-    m_s->canvas = PixelView{static_cast<uint32_t*>(bits), want.cx, want.cy, want.cx};
+    m_s->canvas = PixelView{m_s->dib.px, want.cx, want.cy, want.cx};
   } else {
     m_s->offscreen.width = want.cx;
     m_s->offscreen.height = want.cy;
@@ -110,7 +117,7 @@ void CPaintManagerUI::Paint(bool force_all) {
 }
 
 void CPaintManagerUI::PresentLayered() {
-  if (!m_s->hWnd || !m_s->hdc) return;
+  if (!m_s->hWnd || !m_s->dib) return;
   if (m_s->bLayered) {
     RECT wr;
     ::GetWindowRect(m_s->hWnd, &wr);
@@ -118,11 +125,11 @@ void CPaintManagerUI::PresentLayered() {
     SIZE size{m_s->canvas.width, m_s->canvas.height};
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     HDC screen = ::GetDC(nullptr);
-    ::UpdateLayeredWindow(m_s->hWnd, screen, &dst, &size, m_s->hdc, &src, 0, &bf, ULW_ALPHA);
+    ::UpdateLayeredWindow(m_s->hWnd, screen, &dst, &size, m_s->dib.dc.get(), &src, 0, &bf, ULW_ALPHA);
     ::ReleaseDC(nullptr, screen);
   } else {
     HDC dc = ::GetDC(m_s->hWnd);
-    ::BitBlt(dc, 0, 0, m_s->canvas.width, m_s->canvas.height, m_s->hdc, 0, 0, SRCCOPY);
+    ::BitBlt(dc, 0, 0, m_s->canvas.width, m_s->canvas.height, m_s->dib.dc.get(), 0, 0, SRCCOPY);
     ::ReleaseDC(m_s->hWnd, dc);
   }
 }

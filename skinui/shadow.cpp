@@ -77,27 +77,15 @@ void CPaintManagerUI::UpdateShadow() {
     MakeShadow(&m_s->shadowPic, w, h, radius, Scale(6), 0x58000000);
     m_s->shadowFor = SIZE{w, h};
   }
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = m_s->shadowPic.width;
-  bi.bmiHeader.biHeight = -m_s->shadowPic.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bmp) return;
-  memcpy(bits, m_s->shadowPic.px.data(), m_s->shadowPic.px.size() * 4);
-  HDC mem = ::CreateCompatibleDC(nullptr);
-  HGDIOBJ old = ::SelectObject(mem, bmp);
+  Dib dib = MakeDib(m_s->shadowPic.width, m_s->shadowPic.height);
+  if (!dib) return;
+  memcpy(dib.px, m_s->shadowPic.px.data(), m_s->shadowPic.px.size() * 4);
   POINT dst{wr.left - radius, wr.top - radius + offset}, src{0, 0};
   SIZE size{m_s->shadowPic.width, m_s->shadowPic.height};
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   HDC screen = ::GetDC(nullptr);
-  ::UpdateLayeredWindow(m_s->hShadow, screen, &dst, &size, mem, &src, 0, &bf, ULW_ALPHA);
+  ::UpdateLayeredWindow(m_s->hShadow, screen, &dst, &size, dib.dc.get(), &src, 0, &bf, ULW_ALPHA);
   ::ReleaseDC(nullptr, screen);
-  ::SelectObject(mem, old);
-  ::DeleteDC(mem);
-  ::DeleteObject(bmp);
   // Just below the window in the z-order.
   ::SetWindowPos(m_s->hShadow, m_s->hWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "uilib.h"
+#include "winhandles.h"
 
 namespace skinui {
 
@@ -22,6 +23,16 @@ struct ControlTimer {
   UINT id;
   UINT_PTR native;
 };
+
+// A 32-bit top-down DIB section selected into a memory DC of its own.
+struct Dib {
+  zin::UniqueGdi<HBITMAP> bmp;
+  zin::UniqueMemDC dc;  // declared last, so it ends before the bitmap it holds
+  uint32_t* px = nullptr;
+  explicit operator bool() const { return px && dc; }
+};
+// An empty Dib when the bitmap or its DC cannot be made.
+Dib MakeDib(int width, int height);
 
 // Builds one event for a control and delivers it; every event carries the
 // time it was made.
@@ -59,8 +70,7 @@ struct CPaintManagerUI::State {
   UINT_PTR nextTimer = 0x1000;
 
   // Canvas and dirty area.
-  HBITMAP hbmp = nullptr;
-  HDC hdc = nullptr;
+  Dib dib;  // the window's canvas; none off-screen
   PixelView canvas;
   Picture offscreen;
   RECT rcDirty{0, 0, 0, 0};
