@@ -8,7 +8,7 @@
 
 namespace skinui {
 
-class CAccessibleRoot : public IAccessible {
+class CAccessibleRoot final : public IAccessible {
  public:
   explicit CAccessibleRoot(CPaintManagerUI* pm) : m_pm(pm) {}
   void Detach() { m_pm = nullptr; }

@@ -196,8 +196,8 @@ class CControlUI {
   virtual void DoPaint(CRenderContext& rc, const RECT& clip);
   virtual void PaintBkColor(CRenderContext& rc);
   virtual void PaintBkImage(CRenderContext& rc);
-  virtual void PaintStatusImage(CRenderContext& rc) {}
-  virtual void PaintText(CRenderContext& rc) {}
+  virtual void PaintStatusImage(CRenderContext&) {}
+  virtual void PaintText(CRenderContext&) {}
   bool DrawImage(CRenderContext& rc, const std::wstring& image);
 
   virtual CControlUI* FindControlAt(POINT pt);
@@ -594,7 +594,7 @@ class CWindowWnd {
   virtual LPCWSTR GetWindowClassName() const = 0;
   virtual UINT GetClassStyle() const { return CS_DBLCLKS; }
   virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-  virtual void OnFinalMessage(HWND hwnd) {}
+  virtual void OnFinalMessage(HWND) {}
   bool RegisterWindowClass();
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   HWND m_hWnd = nullptr;

@@ -29,7 +29,7 @@ TEST(SkinFont, MissingFaceGetsAFamilyWithEveryGlyph) {
       ASSERT_FALSE(f.empty());
       EXPECT_TRUE(GdipHasFamily(f));
       // A face the machine has is the skin's choice and stays, glyphs or not.
-      if (f != face) EXPECT_TRUE(FamilyCovers(f, text));
+      if (f != face) { EXPECT_TRUE(FamilyCovers(f, text)); }
     }
   }
 }
@@ -39,7 +39,7 @@ TEST(SkinFont, FaceTheMachineHasIsKept) {
   ASSERT_TRUE(GdipHasFamily(f));
   EXPECT_EQ(U8(FontFamilyFor(f, L"快速安装")), U8(f));
   EXPECT_EQ(U8(FontFamilyFor(f, L"Latin only")), U8(f));
-  if (GdipHasFamily(L"微软雅黑")) EXPECT_EQ(U8(FontFamilyFor(L"微软雅黑", L"快速安装")), U8(L"微软雅黑"));
+  if (GdipHasFamily(L"微软雅黑")) { EXPECT_EQ(U8(FontFamilyFor(L"微软雅黑", L"快速安装")), U8(L"微软雅黑")); }
 }
 
 TEST(SkinFont, SubstitutedFaceCoversNothing) {

@@ -147,7 +147,7 @@ TEST(InstallAcl, NeverRootsWellKnownOrProgramFolders) {
   for (const std::wstring& p : cases) {
     std::wstring before = p.size() > 3 ? Sddl(p) : L"";
     EXPECT_FALSE(zin::ProtectInstallFolder(p, true)) << Narrow(p);
-    if (p.size() > 3) EXPECT_EQ(Sddl(p), before) << Narrow(p);
+    if (p.size() > 3) { EXPECT_EQ(Sddl(p), before) << Narrow(p); }
   }
   DeleteFileW((pf_new + L"\\Uninst.dar0").c_str());
   RemoveDirectoryW(pf_new.c_str());

@@ -224,11 +224,17 @@ TEST(SkinDpiRule, Table) {
     ImageChoice got = ChooseImage(ParseImageString(c.image), c.scale, exists);
     EXPECT_TRUE(got.name == c.name);
     EXPECT_EQ(got.variant, c.variant);
-    if (!c.source.empty()) EXPECT_TRUE(got.source == c.source) << got.source.left << "," << got.source.right;
-    if (!c.dest.empty()) EXPECT_TRUE(got.dest == c.dest) << got.dest.left << "," << got.dest.top << "," << got.dest.right << "," << got.dest.bottom;
-    if (c.corner.left) EXPECT_TRUE(got.corner == c.corner) << got.corner.left;
-    if (c.scale == 100) EXPECT_TRUE(asked.empty()) << "no @ name is looked up at 100 %";
-    if (c.name.find(u".svg") != std::u16string::npos) EXPECT_TRUE(asked.empty()) << "SVG variants are not looked up";
+    if (!c.source.empty()) {
+      EXPECT_TRUE(got.source == c.source) << got.source.left << "," << got.source.right;
+    }
+    if (!c.dest.empty()) {
+      EXPECT_TRUE(got.dest == c.dest) << got.dest.left << "," << got.dest.top << "," << got.dest.right << "," << got.dest.bottom;
+    }
+    if (c.corner.left) { EXPECT_TRUE(got.corner == c.corner) << got.corner.left; }
+    if (c.scale == 100) { EXPECT_TRUE(asked.empty()) << "no @ name is looked up at 100 %"; }
+    if (c.name.find(u".svg") != std::u16string::npos) {
+      EXPECT_TRUE(asked.empty()) << "SVG variants are not looked up";
+    }
   }
   auto f = SvgNameAndFactor(u"Image/BtnInstall@150.svg");
   EXPECT_TRUE(f.first == u"Image/BtnInstall.svg");

@@ -12,4 +12,6 @@ __attribute__((constructor(101))) void RestrictDllSearch() {
 }  // namespace
 
 // Referenced by the programs so that the linker keeps this object.
-extern "C" int zin_dll_search_restricted = 1;
+extern "C" {
+int zin_dll_search_restricted = 1;
+}
