@@ -4,10 +4,8 @@
 
 #include <string>
 
+#include "contract.h"
 #include "portable/commandline.h"
-
-constexpr UINT WM_LISTENER_INSTALL_DONE = 3014;
-constexpr UINT WM_INSTALL_WORKER_DONE = 11032;
 
 // Handle value of the window told when installation has finished (0: none).
 extern UINT32 g_listen_wnd;

@@ -112,10 +112,10 @@ void CDlgInstall::InitWindow() {
   bool startup_visible = false, startup_check = false;
   {
     LockedEngine e = ZINScriptEngine::Lock();
-    title = e.GetGlobalText("global_product_name") + L"安装";
-    app_id = e.GetGlobalInt("global_app_id");
-    startup_visible = e.GetGlobalBool("global_startup_check_visable");
-    startup_check = e.GetGlobalBool("global_startup_check");
+    title = e.GetGlobalText(kGlobalProductName) + L"安装";
+    app_id = e.GetGlobalInt(kGlobalAppId);
+    startup_visible = e.GetGlobalBool(kGlobalStartupCheckVisible);
+    startup_check = e.GetGlobalBool(kGlobalStartupCheck);
     if (has_placeholder) placeholder_value = e.GetGlobalText(GlobalName(placeholder).c_str());
   }
   ::SetWindowTextW(m_hWnd, title.c_str());
@@ -160,7 +160,7 @@ void CDlgInstall::OnLicenceLink(TNotifyUI&) {
   std::wstring url;
   {
     LockedEngine e = ZINScriptEngine::Lock();
-    url = e.GetGlobalText("global_licence_url");
+    url = e.GetGlobalText(kGlobalLicenceUrl);
   }
   ::ShellExecuteW(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
@@ -224,7 +224,7 @@ void CDlgInstall::OnSelectPath(TNotifyUI&) {
   std::wstring base;
   {
     LockedEngine e = ZINScriptEngine::Lock();
-    base = e.GetGlobalText("global_install_basepath");
+    base = e.GetGlobalText(kGlobalInstallBasePath);
   }
   zin::DebugRecord(L"CheckDir %s, %s", chosen, base);
   edit_path_->SetText(zin::ChosenInstallPath(chosen, base));
@@ -256,8 +256,8 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
       auto* option = static_cast<COptionUI*>(c);
       e.SetGlobalBool(GlobalName(option->GetUserData()).c_str(), option->IsSelected());
     }
-    backup = e.GetGlobalText("BackUpPath");
-    need_text = e.GetGlobalText("global_need_disk_space");
+    backup = e.GetGlobalText(kGlobalBackupPath);
+    need_text = e.GetGlobalText(kGlobalNeedDiskSpace);
   }
   if (!backup.empty()) {
     zin::DebugRecord(L"backpath = %s", backup);
@@ -292,10 +292,10 @@ void CDlgInstall::StartApplication() {
   bool via_explorer = false;
   {
     LockedEngine e = ZINScriptEngine::Lock();
-    install_path = e.GetGlobalText("global_install_path");
-    app_name = e.GetGlobalText("global_main_app_name");
-    params = e.GetGlobalText("global_start_parameter");
-    via_explorer = e.GetGlobalBool("global_startuseexplorer_level");
+    install_path = e.GetGlobalText(kGlobalInstallPath);
+    app_name = e.GetGlobalText(kGlobalMainAppName);
+    params = e.GetGlobalText(kGlobalStartParameter);
+    via_explorer = e.GetGlobalBool(kGlobalStartViaExplorer);
   }
   wchar_t expanded[MAX_PATH] = {};
   DWORD n = ::ExpandEnvironmentStringsW(install_path.c_str(), expanded, MAX_PATH);

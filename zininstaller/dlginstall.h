@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "contract.h"
 #include "uilib.h"
 
 class CDlgInstall : public skinui::WindowImplBase {
@@ -14,8 +15,8 @@ class CDlgInstall : public skinui::WindowImplBase {
   static constexpr UINT TIMER_PROGRESS_STEP = 1990;
 
  protected:
-  LPCWSTR GetWindowClassName() const override { return L"CDlgInstall"; }
-  std::wstring GetSkinFile() override { return L"Layout/Layout.xml"; }
+  LPCWSTR GetWindowClassName() const override { return kWindowClass; }
+  std::wstring GetSkinFile() override { return kSkinLayout; }
   void InitWindow() override;
   LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
   LRESULT OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;

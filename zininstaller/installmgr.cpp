@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "contract.h"
 #include "cvybaselog.h"
 #include "installacl.h"
 #include "installfolder.h"
@@ -50,20 +51,20 @@ void CInstallMgr::Fire(const char* function, bool kill_tools) {
     lua_settop(L, top);
     // The folder OnInstall (the event that stops the tools) filled gets an access
     // list users cannot change; read while the lock still holds.
-    if (kill_tools) zin::ProtectInstallFolder(engine.GetGlobalText("global_install_path"));
+    if (kill_tools) zin::ProtectInstallFolder(engine.GetGlobalText(kGlobalInstallPath));
   } else {
     lua_settop(L, top);
   }
 }
 
-void CInstallMgr::BeforeInit() { Fire("ZINSE_BeforeInit", false); }
-void CInstallMgr::BeforeInstall() { Fire("ZINSE_BeforeInstall", false); }
-void CInstallMgr::OnInstall() { Fire("ZINSE_OnInstall", true); }
-void CInstallMgr::BeforeComplete() { Fire("ZINSE_BeforeComplete", false); }
-void CInstallMgr::AfterComplete() { Fire("ZINSE_AfterComplete", false); }
+void CInstallMgr::BeforeInit() { Fire(kEventBeforeInit, false); }
+void CInstallMgr::BeforeInstall() { Fire(kEventBeforeInstall, false); }
+void CInstallMgr::OnInstall() { Fire(kEventOnInstall, true); }
+void CInstallMgr::BeforeComplete() { Fire(kEventBeforeComplete, false); }
+void CInstallMgr::AfterComplete() { Fire(kEventAfterComplete, false); }
 
 void CInstallMgr::KillAllToolProcess(const LockedEngine& engine) {
-  std::wstring install_path = engine.GetGlobalText("global_install_path");
+  std::wstring install_path = engine.GetGlobalText(kGlobalInstallPath);
   std::wstring folder;
   std::string why;
   // An empty or root install path would make "\Tools\" of a drive the product's.

@@ -15,12 +15,12 @@ void CDlgInstall::StartInstallRun() {
   caption_row_->SetVisible(false);
 
   DWORD size = 0;
-  if (HRSRC res = ::FindResourceW(nullptr, L"APP.7Z", L"_7Z")) size = ::SizeofResource(nullptr, res);
+  if (HRSRC res = ::FindResourceW(nullptr, kPayloadResource, kPayloadResourceType)) size = ::SizeofResource(nullptr, res);
   int app_id = 0;
   {
     LockedEngine e = ZINScriptEngine::Lock();
-    e.SetGlobalNumber("global_install_progress_elapse", zin::ProgressElapse(size));
-    app_id = e.GetGlobalInt("global_app_id");
+    e.SetGlobalNumber(kGlobalProgressElapse, zin::ProgressElapse(size));
+    app_id = e.GetGlobalInt(kGlobalAppId);
   }
 
   HANDLE thread = ::CreateThread(nullptr, 0, InstallWorker, m_hWnd, 0, nullptr);
@@ -61,7 +61,7 @@ void CDlgInstall::OnTimer(TNotifyUI& msg) {
     value = progress_->GetValue();
     if (label_progress_) label_progress_->SetText(zin::ProgressLabel(value));
     // An event on the worker holds the lock: skip this tick's write.
-    if (auto e = ZINScriptEngine::TryLock()) e->SetGlobalNumber("global_install_progress_pos", value);
+    if (auto e = ZINScriptEngine::TryLock()) e->SetGlobalNumber(kGlobalProgressPos, value);
     if (value >= progress_->GetMaxValue()) CompleteInstall();
   }
 }
@@ -89,7 +89,7 @@ void CDlgInstall::CompleteInstall() {
   ::SetForegroundWindow(m_hWnd);
   if (attached) ::AttachThreadInput(self, front_thread, FALSE);
 
-  bool show_page = ZINScriptEngine::Lock().GetGlobalBool("global_show_completewindow");
+  bool show_page = ZINScriptEngine::Lock().GetGlobalBool(kGlobalShowCompleteWindow);
   if (show_page)
     tab_main_->SelectItem(complete_view_, false);
   else

@@ -29,10 +29,6 @@ namespace {
 const bool g_static_start = (zin::GdiplusSession::Instance(), ZINScriptEngine::Instance(),
                              zin_dll_search_restricted != 0);
 
-const std::u16string kListenOption = u"InstallListenWnd";
-const std::u16string kSilentOption = u"InstallSlience";
-const std::u16string kUnattendedOption = u"InstallUnattended";
-
 std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 // Empty when the temporary folder cannot be read, does not fit or is a drive
@@ -44,7 +40,7 @@ std::wstring BuildLogPath() {
   std::wstring path = tmp;
   if (zin::IsRootPath(std::u16string(path.begin(), path.end()))) return {};
   if (path.back() != L'\\') path += L'\\';
-  return path + L"Install.log";
+  return path + kLogFileName;
 }
 
 // os.exit of an unattended run: the run ends with 1 until the installation
@@ -82,7 +78,7 @@ std::string U8(const std::wstring& s) { return zin::WideToUtf8(s); }
 // The folder of a silent run: global_install_path in its normal form, or the
 // default folder when it is not acceptable. Empty when neither is.
 std::wstring SilentInstallFolder(const LockedEngine& e) {
-  std::wstring given = e.GetGlobalText("global_install_path");
+  std::wstring given = e.GetGlobalText(kGlobalInstallPath);
   std::wstring folder;
   std::string why;
   if (zin::AcceptInstallFolder(given, &folder, &why)) {
@@ -90,7 +86,7 @@ std::wstring SilentInstallFolder(const LockedEngine& e) {
     return folder;
   }
   std::wstring fallback =
-      zin::DefaultInstallFolder(e.GetGlobalText("global_install_basepath"), e.GetGlobalText("global_product_name"));
+      zin::DefaultInstallFolder(e.GetGlobalText(kGlobalInstallBasePath), e.GetGlobalText(kGlobalProductName));
   ZIN_LOG("install folder \"{}\" refused ({}); the default folder \"{}\" is used", U8(given), why, U8(fallback));
   if (zin::AcceptInstallFolder(fallback, &folder, &why)) return folder;
   ZIN_LOG("default folder \"{}\" refused ({}): nothing is installed", U8(fallback), why);
@@ -98,13 +94,13 @@ std::wstring SilentInstallFolder(const LockedEngine& e) {
 }
 
 std::wstring BuildMutexName(const LockedEngine& e, int* app_id) {
-  std::wstring guid = e.GetGlobalText("global_install_mutex_guid");
-  *app_id = e.GetGlobalInt("global_app_id");
+  std::wstring guid = e.GetGlobalText(kGlobalMutexGuid);
+  *app_id = e.GetGlobalInt(kGlobalAppId);
   if (!guid.empty()) {
     *app_id = 0;
     return guid.substr(0, MAX_PATH - 1);
   }
-  std::wstring name = L"Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}";
+  std::wstring name = kDefaultMutexName;
   if (*app_id != 0) name += std::to_wstring(*app_id);
   return name.substr(0, MAX_PATH - 1);
 }
@@ -134,7 +130,7 @@ AppInstance CreateAppInstance(const std::wstring& name) {
     r.other_running = true;
   }
   if (r.other_running) {
-    if (HWND wnd = ::FindWindowW(L"CDlgInstall", nullptr)) ::SwitchToThisWindow(wnd, TRUE);
+    if (HWND wnd = ::FindWindowW(kWindowClass, nullptr)) ::SwitchToThisWindow(wnd, TRUE);
   }
   return r;
 }
@@ -144,15 +140,15 @@ void RunSilent() {
   std::wstring folder, need_text;
   {
     LockedEngine e = ZINScriptEngine::Lock();
-    e.SetGlobalBool("global_ss_install", true);
-    zin::DebugRecord(L"global_ss_install==true ~!\r\n");
-    zin::DebugRecord(L"start ss install!");
+    e.SetGlobalBool(kGlobalSilent, true);
+    zin::DebugRecord(kRecSilentSet);
+    zin::DebugRecord(kRecSilentStart);
     folder = SilentInstallFolder(e);
     if (!folder.empty()) {
-      e.SetGlobalText("global_install_path", folder);
-      e.SetGlobalText("InstallPath", folder);
+      e.SetGlobalText(kGlobalInstallPath, folder);
+      e.SetGlobalText(kGlobalInstallPathOld, folder);
     }
-    need_text = e.GetGlobalText("global_need_disk_space");
+    need_text = e.GetGlobalText(kGlobalNeedDiskSpace);
   }
   // A stopped run has written nothing and tells no listener it has finished.
   bool go = !folder.empty();
@@ -177,11 +173,11 @@ void RunSilent() {
 
 bool DecideSilent() {
   LockedEngine e = ZINScriptEngine::Lock();
-  bool enable = e.GetGlobalBool("global_enable_ss_install");
+  bool enable = e.GetGlobalBool(kGlobalEnableSilent);
   std::u16string v;
   bool forced = g_command_line.Lookup(kSilentOption, &v) && v == u"true";
   if (forced) return true;
-  return enable && e.GetGlobalBool("global_ss_install");
+  return enable && e.GetGlobalBool(kGlobalSilent);
 }
 
 }  // namespace
@@ -210,12 +206,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   {
     LockedEngine e = ZINScriptEngine::Lock();
     if (is_unattended) StartUnattended(e);
-    if (!e.DoResLua(L"LUA", L"GLOBAL_VAR.LUAC")) {
-      zin::DebugRecord(L"DoResLua failed, GLOBAL_VAR.LUAC");
+    if (!e.DoResLua(kLuaResourceType, kGlobalVarChunk)) {
+      zin::DebugRecord(kRecGlobalVarFailed);
       return zin::RunExitCode();
     }
-    if (!e.DoResLua(L"LUA", L"INSTSCRIPT.LUAC")) {
-      zin::DebugRecord(L"DoResLua failed, INSTSCRIPT.LUAC");
+    if (!e.DoResLua(kLuaResourceType, kInstallChunk)) {
+      zin::DebugRecord(kRecInstallChunkFailed);
       return zin::RunExitCode();
     }
     instance = CreateAppInstance(BuildMutexName(e, &g_app_id));

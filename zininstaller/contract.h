@@ -1,0 +1,65 @@
+// Names and texts the installer shares with callers, scripts, skins and tests.
+// They are fixed as spelled here, misspellings included: never correct them.
+#pragma once
+#include <windows.h>
+
+// Command-line options (launchers and the silent-install callers pass these).
+constexpr char16_t kListenOption[] = u"InstallListenWnd";
+constexpr char16_t kSilentOption[] = u"InstallSlience";
+constexpr char16_t kUnattendedOption[] = u"InstallUnattended";
+
+// Messages: the listener's "installation done" and the worker's own.
+constexpr UINT WM_LISTENER_INSTALL_DONE = 3014;
+constexpr UINT WM_INSTALL_WORKER_DONE = 11032;
+
+// Resources packaging writes into the installer.
+constexpr wchar_t kLuaResourceType[] = L"LUA";
+constexpr wchar_t kGlobalVarChunk[] = L"GLOBAL_VAR.LUAC";
+constexpr wchar_t kInstallChunk[] = L"INSTSCRIPT.LUAC";
+constexpr wchar_t kPayloadResourceType[] = L"_7Z";
+constexpr wchar_t kPayloadResource[] = L"APP.7Z";
+constexpr wchar_t kSkinResourceType[] = L"ZIP";
+constexpr WORD kSkinResourceId = 249;
+
+// The window class other installers and the tests look for, and the skin's layout.
+constexpr wchar_t kWindowClass[] = L"CDlgInstall";
+constexpr wchar_t kSkinLayout[] = L"Layout/Layout.xml";
+
+// The log in the temporary folder, and the single-instance mutex (the
+// application id is appended unless the scripts name their own).
+constexpr wchar_t kLogFileName[] = L"Install.log";
+constexpr wchar_t kDefaultMutexName[] = L"Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}";
+
+// Record texts the tests match.
+constexpr wchar_t kRecGlobalVarFailed[] = L"DoResLua failed, GLOBAL_VAR.LUAC";
+constexpr wchar_t kRecInstallChunkFailed[] = L"DoResLua failed, INSTSCRIPT.LUAC";
+constexpr wchar_t kRecSilentSet[] = L"global_ss_install==true ~!\r\n";
+constexpr wchar_t kRecSilentStart[] = L"start ss install!";
+
+// Script event functions.
+constexpr char kEventBeforeInit[] = "ZINSE_BeforeInit";
+constexpr char kEventBeforeInstall[] = "ZINSE_BeforeInstall";
+constexpr char kEventOnInstall[] = "ZINSE_OnInstall";
+constexpr char kEventBeforeComplete[] = "ZINSE_BeforeComplete";
+constexpr char kEventAfterComplete[] = "ZINSE_AfterComplete";
+
+// Script globals the installer reads or sets (configuration scripts set them).
+constexpr char kGlobalAppId[] = "global_app_id";
+constexpr char kGlobalProductName[] = "global_product_name";
+constexpr char kGlobalInstallPath[] = "global_install_path";
+constexpr char kGlobalInstallPathOld[] = "InstallPath";
+constexpr char kGlobalInstallBasePath[] = "global_install_basepath";
+constexpr char kGlobalMutexGuid[] = "global_install_mutex_guid";
+constexpr char kGlobalNeedDiskSpace[] = "global_need_disk_space";
+constexpr char kGlobalEnableSilent[] = "global_enable_ss_install";
+constexpr char kGlobalSilent[] = "global_ss_install";
+constexpr char kGlobalStartupCheckVisible[] = "global_startup_check_visable";
+constexpr char kGlobalStartupCheck[] = "global_startup_check";
+constexpr char kGlobalLicenceUrl[] = "global_licence_url";
+constexpr char kGlobalBackupPath[] = "BackUpPath";
+constexpr char kGlobalProgressElapse[] = "global_install_progress_elapse";
+constexpr char kGlobalProgressPos[] = "global_install_progress_pos";
+constexpr char kGlobalShowCompleteWindow[] = "global_show_completewindow";
+constexpr char kGlobalMainAppName[] = "global_main_app_name";
+constexpr char kGlobalStartParameter[] = "global_start_parameter";
+constexpr char kGlobalStartViaExplorer[] = "global_startuseexplorer_level";
