@@ -19,6 +19,7 @@
 
 #include "cvybaselog.h"
 #include "strconv.h"
+#include "uninstcontract.h"
 #include "uninstdialogs.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -45,8 +46,8 @@ Args ParseArgs() {
   LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   for (int i = 1; argv && i < argc; ++i) {
     std::wstring s = argv[i];
-    if (s == L"/S" || s == L"/s") a.silent = true;
-    else if (s == L"/zininstalldir" && i + 1 < argc) a.install_dir = argv[++i];
+    if (s == kSilentSwitch || s == kSilentSwitchLower) a.silent = true;
+    else if (s == kInstallDirSwitch && i + 1 < argc) a.install_dir = argv[++i];
   }
   if (argv) ::LocalFree(argv);
   return a;
@@ -111,13 +112,13 @@ int RunOriginal(const Args& args) {
     zin::DebugRecord(L"uninstaller: cannot create the private folder\r\n");
     return kNotRemoved;
   }
-  std::wstring copy = dir + L"\\Uninstall.exe";
+  std::wstring copy = dir + L"\\" + kUninstallerName;
   if (!::CopyFileW(self.c_str(), copy.c_str(), FALSE)) {
     ::RemoveDirectoryW(dir.c_str());
     return kNotRemoved;
   }
-  std::wstring cmd = Quote(copy) + L" /zininstalldir " + Quote(FolderOf(self));
-  if (args.silent) cmd += L" /S";
+  std::wstring cmd = Quote(copy) + L" " + kInstallDirSwitch + L" " + Quote(FolderOf(self));
+  if (args.silent) cmd += std::wstring(L" ") + kSilentSwitch;
   STARTUPINFOW si = {sizeof si};
   PROCESS_INFORMATION pi = {};
   if (!::CreateProcessW(copy.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) {
@@ -222,41 +223,41 @@ int RunCopy(const Args& args) {
   // One thread: the lock is held from the data files to the last event.
   LockedEngine e = ZINScriptEngine::Lock();
   const std::wstring& dir = args.install_dir;
-  if (!LoadChunk(e, dir + L"\\Uninst.dar0", "Uninst.dar0") || !LoadChunk(e, dir + L"\\Uninst.dar1", "Uninst.dar1")) {
+  if (!LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) || !LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk)) {
     zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
     if (!args.silent)
       ::MessageBoxW(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
     schedule_self();
     return kNotRemoved;
   }
-  std::wstring product = e.GetGlobalText("global_product_name");
-  std::wstring uninst_key = e.GetGlobalText("global_uninst_sub_key");
-  std::wstring product_key = e.GetGlobalText("global_reg_sub_key");
+  std::wstring product = e.GetGlobalText(kGlobalProductName);
+  std::wstring uninst_key = e.GetGlobalText(kGlobalUninstSubKey);
+  std::wstring product_key = e.GetGlobalText(kGlobalRegSubKey);
 
   UninstallChoices choices;
   if (!args.silent && !AskUninstall(product, &choices)) {
     schedule_self();
     return kCancelled;
   }
-  e.SetGlobalText("_Uninstall_Path", L"");
-  e.SetGlobalBool("ChkUserSetting", false);
-  e.SetGlobalBool("ClearUserData", choices.clear_user_data);
+  e.SetGlobalText(kGlobalUninstallPath, L"");
+  e.SetGlobalBool(kGlobalKeepUserSetting, false);
+  e.SetGlobalBool(kGlobalClearUserData, choices.clear_user_data);
 
   ::CoInitialize(nullptr);
-  Fire(e, "ZINSE_BeforeInit");
-  Fire(e, "ZINSE_OnUninstall");
+  Fire(e, kEventBeforeInit);
+  Fire(e, kEventOnUninstall);
   if (!args.silent && AskFeedback(product, &choices.feedback)) {
-    e.SetGlobalText("ReasonID", choices.feedback.reasons);
-    e.SetGlobalText("tbSuggest", choices.feedback.suggestion);
-    e.SetGlobalText("tbContact", choices.feedback.contact);
-    Fire(e, "ZINSE_FeedBack");
+    e.SetGlobalText(kGlobalReasons, choices.feedback.reasons);
+    e.SetGlobalText(kGlobalSuggestion, choices.feedback.suggestion);
+    e.SetGlobalText(kGlobalContact, choices.feedback.contact);
+    Fire(e, kEventFeedBack);
   }
-  Fire(e, "ZINSE_AfterUnintall");
+  Fire(e, kEventAfterUninstall);
 
   // Removed: the entry and product keys are gone, and the install folder is
   // gone or holds only what is scheduled for deletion at reboot.
   bool keys_gone = !KeyExists(HKEY_LOCAL_MACHINE, uninst_key) && !KeyExists(HKEY_LOCAL_MACHINE, product_key);
-  std::wstring original = dir + L"\\Uninstall.exe";
+  std::wstring original = dir + L"\\" + kUninstallerName;
   std::vector<std::wstring> rest;
   bool folder_exists = ::GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (folder_exists) RemainingFiles(dir, original, &rest);
