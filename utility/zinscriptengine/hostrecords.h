@@ -1,5 +1,6 @@
 // Record texts shared by several host functions; the first %s is the
-// function's registered name.
+// function's registered name. Tests and scripts match them as spelled here,
+// misspellings included: they are fixed, never correct them.
 #pragma once
 
 namespace zin {
@@ -11,6 +12,10 @@ constexpr const wchar_t kLoadLibraryFailed[] = L"Fun:%s, Description: LoadLibrar
 constexpr const wchar_t kLoadResourceFailed[] = L"Fun:%s ,LoadResource failed!\r\n";
 constexpr const wchar_t kCreateFileFailed[] = L"Fun:%s ,CreateFileW %s failed!\r\n";
 constexpr const wchar_t kWriteFileFailed[] = L"Fun:%s ,WriteFile %s failed!\r\n";
+
+// The engine's own: a chunk resource that cannot be loaded, a chunk that does not compile.
+constexpr const wchar_t kChunkResourceFailed[] = L"LoadResource failed. Type : %s ID : %s\r\n";
+constexpr const wchar_t kChunkLoadFailed[] = L"luaL_loadbuffer failed!\r\n";
 
 }  // namespace rec
 }  // namespace zin

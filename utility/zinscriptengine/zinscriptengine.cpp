@@ -7,6 +7,7 @@
 #include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
+#include "hostrecords.h"
 #include "strconv.h"
 #include "unattended.h"
 
@@ -135,7 +136,7 @@ bool LockedEngine::DoBuffer(const char* data, size_t size, const char* chunk_nam
   if (luaL_loadbufferx(L_, data, size, chunk_name, nullptr) != LUA_OK) {
     const char* msg = lua_tostring(L_, -1);
     zin::DebugRecord(L"%s\r\n", zin::Utf8ToWide(msg ? msg : ""));
-    zin::DebugRecord(L"luaL_loadbuffer failed!\r\n");
+    zin::DebugRecord(zin::rec::kChunkLoadFailed);
     lua_pop(L_, 1);
     return false;
   }
@@ -147,7 +148,7 @@ bool LockedEngine::DoResLua(const wchar_t* type, const wchar_t* name) {
   ResourceBytes bytes;
   if (res) bytes.handle = ::LoadResource(nullptr, res);
   if (!res || !bytes.handle) {
-    zin::DebugRecord(L"LoadResource failed. Type : %s ID : %s\r\n", type, name);
+    zin::DebugRecord(zin::rec::kChunkResourceFailed, type, name);
     ZIN_ERROR_TRIPLET(L"");
     return false;
   }
