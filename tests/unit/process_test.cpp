@@ -57,7 +57,8 @@ TEST(ProcessToolHelp, FindAndEnd) {
   EXPECT_EQ(tool.FindProcessByName(L""), ProcessToolHelp::kNoProcess);
   EXPECT_TRUE(ProcessToolHelp::EndProcessById(0));
   // A process that has ended (a made-up id could name a live process of the
-  // prefix once Wine maps it, and ending that would be wrong).
+  // prefix once Wine maps it, and ending that would be wrong). Its handle stays
+  // open meanwhile, so the id cannot pass to a process another test starts.
   wchar_t sys[MAX_PATH] = {};
   GetSystemDirectoryW(sys, MAX_PATH);
   std::wstring cmd = L"\"" + std::wstring(sys) + L"\\cmd.exe\" /c exit 0";
@@ -67,8 +68,8 @@ TEST(ProcessToolHelp, FindAndEnd) {
                              &si, &pi));
   WaitForSingleObject(pi.hProcess, 10000);
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
   EXPECT_TRUE(ProcessToolHelp::EndProcessById(pi.dwProcessId));
+  CloseHandle(pi.hProcess);
 }
 
 TEST(ProcessExec, ExecWithApplication) {
