@@ -25,7 +25,7 @@ namespace {
 
 // Hands the skin package to the toolkit; false when the run must end.
 bool LoadSkinPackage() {
-  zin::ResourceBytes skin = zin::LoadResourceBytes(nullptr, MAKEINTRESOURCEW(249), L"ZIP");
+  zin::ResourceBytes skin = zin::LoadResourceBytes(nullptr, MAKEINTRESOURCEW(kSkinResourceId), kSkinResourceType);
   if (!skin.found) {
     ZIN_ERROR_TRIPLET(L"");
     return false;
