@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "skincontract.h"
 #include "uilib.h"
 #include "uiutil.h"
 
@@ -156,7 +157,7 @@ void CControlUI::SetAttribute(LPCWSTR name, LPCWSTR value) {
   else if (Is(name, L"enabled")) m_bEnabled = ParseBool(value);
   else if (Is(name, L"horzpaddingcenter")) m_bHorzCenter = ParseBool(value);
   else if (Is(name, L"vertpaddingcenter")) m_bVertCenter = ParseBool(value);
-  else if (Is(name, L"TabSuppot")) m_bTabSupport = ParseBool(value);
+  else if (Is(name, kAttrTabSupport)) m_bTabSupport = ParseBool(value);
   else if (Is(name, L"Tag")) m_iTag = _wtoi(value);
   else m_custom[name] = value;
 }
