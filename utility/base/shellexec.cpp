@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "strconv.h"
+#include "win32util.h"
 
 namespace zin {
 
@@ -29,20 +30,18 @@ UINT ExecWithApplication(const std::wstring& application, const std::string& ans
 UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters) {
   std::wstring line = L"explorer.exe \"" + program + L"\" \"" + parameters + L"\"";
   // explorer.exe from the Windows folder, never from the search path.
-  wchar_t windir[MAX_PATH] = {};
-  UINT n = ::GetWindowsDirectoryW(windir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return ERROR_PATH_NOT_FOUND;
-  std::wstring explorer = std::wstring(windir) + L"\\explorer.exe";
+  std::wstring windir = WindowsFolder();
+  if (windir.empty()) return ERROR_PATH_NOT_FOUND;
+  std::wstring explorer = windir + L"\\explorer.exe";
   return ExecWithApplication(explorer, WideToAnsi(line), SW_SHOWNORMAL);
 }
 
 std::wstring SystemProgramPath(const std::wstring& file) {
   if (file.empty() || file.find_first_of(L"\\/:") != std::wstring::npos) return file;
-  wchar_t sysdir[MAX_PATH] = {};
-  UINT n = ::GetSystemDirectoryW(sysdir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return file;
+  std::wstring sysdir = SystemFolder();
+  if (sysdir.empty()) return file;
   wchar_t found[MAX_PATH] = {};
-  DWORD len = ::SearchPathW(sysdir, file.c_str(), L".exe", MAX_PATH, found, nullptr);
+  DWORD len = ::SearchPathW(sysdir.c_str(), file.c_str(), L".exe", MAX_PATH, found, nullptr);
   if (len == 0 || len >= MAX_PATH) return file;
   return found;
 }

@@ -4,6 +4,9 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "win32util.h"
+#include "winhandles.h"
+
 namespace zin {
 
 std::wstring ComparableForm(const std::wstring& path) {
@@ -47,9 +50,8 @@ std::vector<std::u16string> QueryProtectedFolders() {
   const KNOWNFOLDERID* const kKnown[] = {&FOLDERID_Downloads, &FOLDERID_Public,
                                          &FOLDERID_UserProfiles, &FOLDERID_ProgramFilesX64};
   for (const KNOWNFOLDERID* id : kKnown) {
-    PWSTR p = nullptr;
-    if (SUCCEEDED(::SHGetKnownFolderPath(*id, KF_FLAG_DONT_VERIFY, nullptr, &p)) && p) raw.emplace_back(p);
-    ::CoTaskMemFree(p);
+    UniqueCoTaskMem<wchar_t> p;
+    if (SUCCEEDED(::SHGetKnownFolderPath(*id, KF_FLAG_DONT_VERIFY, nullptr, p.put())) && p) raw.emplace_back(p.get());
   }
   // The 64-bit program folder, which a 32-bit process cannot query by id.
   DWORD n = ::GetEnvironmentVariableW(L"ProgramW6432", buf, MAX_PATH);
@@ -59,12 +61,10 @@ std::vector<std::u16string> QueryProtectedFolders() {
                                    SHGFP_TYPE_CURRENT, buf)) &&
       ::PathRemoveFileSpecW(buf))
     raw.emplace_back(buf);
-  n = ::GetWindowsDirectoryW(buf, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) raw.push_back(std::wstring(buf) + L"\\Sysnative");
-  n = ::GetSystemWow64DirectoryW(buf, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) raw.emplace_back(buf);
-  n = ::GetTempPathW(MAX_PATH, buf);
-  if (n > 0 && n < MAX_PATH) raw.emplace_back(buf);
+  std::wstring windir = WindowsFolder();
+  if (!windir.empty()) raw.push_back(windir + L"\\Sysnative");
+  for (std::wstring folder : {SystemWow64Folder(), TempFolder()})
+    if (!folder.empty()) raw.push_back(std::move(folder));
 
   std::vector<std::u16string> out;
   for (const std::wstring& p : raw) {

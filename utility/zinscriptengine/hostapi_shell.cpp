@@ -92,11 +92,10 @@ int Lua_RegistDll(lua_State* L) {
   }
   // regsvr32 by its full path in the system folder; a 32-bit process under
   // file-system redirection gets the folder the redirection maps.
-  wchar_t sys[MAX_PATH];
-  UINT n = ::GetSystemDirectoryW(sys, MAX_PATH);
+  std::wstring sys = zin::SystemFolder();
   UINT started = 0;
-  if (n > 0 && n < MAX_PATH) {
-    std::wstring program = std::wstring(sys) + L"\\regsvr32.exe";
+  if (!sys.empty()) {
+    std::wstring program = sys + L"\\regsvr32.exe";
     std::wstring cmd = W(zin::RegistrationCommandLine(U16(program), U16(options), U16(path)));
     std::string ansi = zin::WideToMulti(cmd.data(), cmd.size(), CP_ACP);
     started = ::WinExec(ansi.c_str(), SW_HIDE);
