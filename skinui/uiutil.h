@@ -6,18 +6,15 @@
 #include <string>
 
 #include "portable/imagestring.h"
+#include "strconv.h"
 
 namespace skinui {
 
 inline bool Is(LPCWSTR a, LPCWSTR b) { return _wcsicmp(a, b) == 0; }
 inline bool ParseBool(LPCWSTR v) { return _wcsicmp(v, L"true") == 0 || wcscmp(v, L"1") == 0; }
 
-inline std::u16string U16(const std::wstring& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.data()), s.size());
-}
-inline std::wstring W(const std::u16string& s) {
-  return std::wstring(reinterpret_cast<const wchar_t*>(s.data()), s.size());
-}
+using zin::U16;
+using zin::W;
 
 inline RECT ParseRectW(LPCWSTR v) {
   IRect r;

@@ -7,13 +7,12 @@
 #include "cvybaselog.h"
 #include "portable/deleteguard.h"
 #include "reparsepath.h"
+#include "strconv.h"
 #include "wellknownfolders.h"
 #include "winhandles.h"
 
 namespace zin {
 namespace {
-
-const char16_t* U16(const std::wstring& s) { return reinterpret_cast<const char16_t*>(s.c_str()); }
 
 bool IsDirectory(const std::wstring& path) { return ::PathIsDirectoryW(path.c_str()) != FALSE; }
 

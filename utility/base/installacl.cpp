@@ -15,8 +15,6 @@ namespace zin {
 
 namespace {
 
-const char16_t* U16(const std::wstring& s) { return reinterpret_cast<const char16_t*>(s.c_str()); }
-
 // Below (or at) one of the program files folders, compared in their full,
 // long, upper-cased forms.
 bool InProgramFiles(const std::wstring& comparable) {

@@ -1,4 +1,5 @@
-// Conversions between UTF-8, the ANSI code pages and UTF-16.
+// Conversions between UTF-8, the ANSI code pages and UTF-16, and between
+// the two UTF-16 string types.
 #pragma once
 #include <string>
 #include <windows.h>
@@ -15,5 +16,13 @@ inline std::string WideToUtf8(const wchar_t* s) { return s ? WideToMulti(s, wcsl
 // The calling thread's ANSI code page.
 inline std::string WideToAnsi(const std::wstring& s) { return WideToMulti(s.data(), s.size(), CP_THREAD_ACP); }
 inline std::wstring AnsiToWide(const std::string& s) { return MultiToWide(s.data(), s.size(), CP_THREAD_ACP); }
+
+// The same UTF-16 units as char16_t (the portable code) and as wchar_t (Win32).
+inline std::u16string U16(const std::wstring& s) {
+  return std::u16string(reinterpret_cast<const char16_t*>(s.data()), s.size());
+}
+inline std::wstring W(const std::u16string& s) {
+  return std::wstring(reinterpret_cast<const wchar_t*>(s.data()), s.size());
+}
 
 }  // namespace zin

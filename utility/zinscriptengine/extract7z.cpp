@@ -24,6 +24,9 @@
 
 namespace {
 
+using zin::U16;
+using zin::W;
+
 constexpr const wchar_t kFun[] = L"Lua_UnCompress7z";
 constexpr const wchar_t kArgCountRecord[] =
     L"Fun:%s, Description: expects 2 to 5 arguments, got %d!\r\n";
@@ -57,13 +60,6 @@ const wchar_t* Reason(uint32_t error) {
     default:
       return L"system error";
   }
-}
-
-std::wstring W(const std::u16string& s) {
-  return std::wstring(reinterpret_cast<const wchar_t*>(s.data()), s.size());
-}
-std::u16string U16(const std::wstring& s) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s.data()), s.size());
 }
 
 // Folders and files on disk; the script callbacks decide about files that

@@ -27,8 +27,7 @@ using zin::host::PathArg;
 using zin::host::RefusedThroughLink;
 using zin::host::TextArg;
 using zin::host::TextResult;
-
-const char16_t* U16(const std::wstring& s) { return reinterpret_cast<const char16_t*>(s.c_str()); }
+using zin::U16;
 
 bool Exists(const std::wstring& path) { return ::PathFileExistsW(path.c_str()) != FALSE; }
 bool IsDirectory(const std::wstring& path) { return ::PathIsDirectoryW(path.c_str()) != FALSE; }

@@ -10,16 +10,16 @@
 #include "hostargs.h"
 #include "portable/regdata.h"
 #include "regtree.h"
+#include "strconv.h"
 #include "winhandles.h"
 
 namespace {
 
 using zin::UniqueHKey;
 using namespace zin::host;
+using zin::U16;
 
 constexpr REGSAM kAccess = zin::kScriptKeyAccess;  // the tree delete opens keys so too
-
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 
 HKEY RootKeyFromName(const std::wstring& root) {
   uint32_t v = zin::RootKeyValueFromName(U16(root));

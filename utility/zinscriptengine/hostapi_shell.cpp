@@ -18,9 +18,8 @@
 namespace {
 
 using namespace zin::host;
-
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
-std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+using zin::U16;
+using zin::W;
 
 // OLE initialisation of the calling thread, undone when the scope ends.
 class OleInit {
