@@ -66,6 +66,7 @@ class Writer : public zin::sevenz::IFileWriter {
     volatile uint8_t sum = 0;
     sum ^= data[0];
     sum ^= data[size - 1];  // the piece is readable end to end
+    (void)sum;
     if ((flags_ & 16) && ++writes_ % 4 == 0) {
       *error = 112;
       return false;
