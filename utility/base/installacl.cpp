@@ -71,7 +71,7 @@ bool ProtectInstallFolder(const std::wstring& folder_text, bool created_by_run) 
     ZIN_ERROR_TRIPLET(L"ConvertStringSecurityDescriptorToSecurityDescriptorW failed!");
     return false;
   }
-  auto free_sd = MakeScopeExit([sd] { ::LocalFree(sd); });
+  UniqueLocal free_sd(sd);
   BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
   if (!::GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !present || !dacl) return false;

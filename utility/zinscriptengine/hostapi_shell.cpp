@@ -21,18 +21,6 @@ using namespace zin::host;
 using zin::U16;
 using zin::W;
 
-// OLE initialisation of the calling thread, undone when the scope ends.
-class OleInit {
- public:
-  OleInit() : hr_(::OleInitialize(nullptr)) {}
-  ~OleInit() { if (SUCCEEDED(hr_)) ::OleUninitialize(); }
-  OleInit(const OleInit&) = delete;
-  OleInit& operator=(const OleInit&) = delete;
-
- private:
-  HRESULT hr_;
-};
-
 int Lua_CreateShortcut(lua_State* L) {
   std::wstring target = TextArg(L, 1);
   std::wstring link_path = PathArg(L, 2);
@@ -49,7 +37,7 @@ int Lua_CreateShortcut(lua_State* L) {
 
 int Lua_RegSvr32(lua_State* L) {
   zin::UniqueLibrary dll;  // freed after OLE is uninitialised
-  OleInit ole;
+  auto ole = zin::InitOle();
   std::wstring path = PathArg(L, 1);
   if (!::PathFileExistsW(path.c_str())) {
     return FailResult(L, zin::rec::kNotExists, L"Lua_RegSvr32", path);
@@ -79,7 +67,7 @@ int Lua_RegSvr32(lua_State* L) {
 }
 
 int Lua_RegistDll(lua_State* L) {
-  OleInit ole;
+  auto ole = zin::InitOle();
   std::wstring path = PathArg(L, 1);
   if (!::PathFileExistsW(path.c_str())) {
     return FailResult(L, zin::rec::kNotExists, L"Lua_RegistDll", path);

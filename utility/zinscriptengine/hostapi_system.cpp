@@ -8,9 +8,9 @@
 
 #include "hostapi.h"
 #include "hostargs.h"
-#include "scope.h"
 #include "unattended.h"
 #include "win32util.h"
+#include "winhandles.h"
 #include "zinprocesstoolhelp.h"
 
 namespace zin {
@@ -42,8 +42,8 @@ int Lua_MsgBox(lua_State* L) {
 
 int Lua_GetCommandLineArgv(lua_State* L) {
   int count = 0;
-  LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  auto release = MakeScopeExit([&] { if (words) ::LocalFree(words); });
+  zin::UniqueLocal owner(::CommandLineToArgvW(::GetCommandLineW(), &count));
+  LPWSTR* words = static_cast<LPWSTR*>(owner.get());
   if (!words || count < 1) return 0;
   lua_createtable(L, count, 0);
   for (int i = 0; i < count; ++i) {
