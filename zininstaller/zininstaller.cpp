@@ -14,6 +14,7 @@
 #include "portable/deleteguard.h"
 #include "strconv.h"
 #include "unattended.h"
+#include "winhandles.h"
 #include "zinscriptengine.h"
 
 UINT32 g_listen_wnd = 0;
@@ -110,7 +111,7 @@ std::wstring BuildMutexName(const LockedEngine& e, int* app_id) {
 const wchar_t kMutexSddl[] = L"D:(A;;0x00100001;;;WD)(A;;GA;;;SY)(A;;GA;;;BA)";
 
 struct AppInstance {
-  HANDLE handle = nullptr;   // non-null when another installer holds the mutex
+  zin::UniqueHandle mutex;
   bool other_running = false;
 };
 
@@ -118,14 +119,13 @@ AppInstance CreateAppInstance(const std::wstring& name) {
   AppInstance r;
   PSECURITY_DESCRIPTOR sd = nullptr;
   ::ConvertStringSecurityDescriptorToSecurityDescriptorW(kMutexSddl, SDDL_REVISION_1, &sd, nullptr);
+  zin::UniqueLocal free_sd(sd);
   SECURITY_ATTRIBUTES sa = {sizeof sa, sd, TRUE};
-  HANDLE h = ::CreateMutexW(sd ? &sa : nullptr, FALSE, name.c_str());
+  r.mutex.reset(::CreateMutexW(sd ? &sa : nullptr, FALSE, name.c_str()));
   DWORD err = ::GetLastError();
-  if (sd) ::LocalFree(sd);
-  if (h && err == ERROR_ALREADY_EXISTS) {
-    r.handle = h;
+  if (r.mutex && err == ERROR_ALREADY_EXISTS) {
     r.other_running = true;
-  } else if (!h && err == ERROR_ACCESS_DENIED) {
+  } else if (!r.mutex && err == ERROR_ACCESS_DENIED) {
     // It exists but we may not open it: another installer holds it.
     r.other_running = true;
   }
@@ -202,7 +202,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::u16string unattended;
   const bool is_unattended = g_command_line.Lookup(kUnattendedOption, &unattended) && unattended == u"true";
 
-  AppInstance instance;
+  // Static: the mutex tells later installers this one runs, until the
+  // process ends (past this function and the clean-up after it).
+  static AppInstance instance;
   {
     LockedEngine e = ZINScriptEngine::Lock();
     if (is_unattended) StartUnattended(e);
@@ -216,12 +218,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     instance = CreateAppInstance(BuildMutexName(e, &g_app_id));
   }
-  auto close_instance = [&] {
-    if (instance.handle) ::CloseHandle(instance.handle);
-  };
   if (instance.other_running && !g_command_line.Has(kSilentOption)) {
     zin::DebugRecord(L"CreateAppInstance return true");
-    close_instance();
     return zin::RunExitCode();
   }
 
@@ -232,6 +230,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     RunSilent();
   else
     RunWindowed();
-  close_instance();
   return zin::RunExitCode();
 }
