@@ -5,29 +5,11 @@
 #include <vector>
 
 #include "portable/deleteguard.h"
+#include "win32util.h"
 
 namespace zin {
 
 namespace {
-
-// The full form with "." and ".." resolved, and the long form of the part
-// that exists, so that short names compare with long ones.
-std::wstring FullLongPath(const std::wstring& path) {
-  std::wstring full = path;
-  DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n > 0) {
-    std::wstring buf(n, L'\0');
-    DWORD m = ::GetFullPathNameW(path.c_str(), n, &buf[0], nullptr);
-    if (m > 0 && m < n) full.assign(buf.c_str(), m);
-  }
-  DWORD l = ::GetLongPathNameW(full.c_str(), nullptr, 0);
-  if (l > 0) {
-    std::wstring buf(l, L'\0');
-    DWORD m = ::GetLongPathNameW(full.c_str(), &buf[0], l);
-    if (m > 0 && m < l) full.assign(buf.c_str(), m);
-  }
-  return full;
-}
 
 std::wstring Upper(std::wstring s) {
   if (!s.empty()) ::CharUpperBuffW(&s[0], static_cast<DWORD>(s.size()));

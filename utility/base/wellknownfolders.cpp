@@ -11,19 +11,7 @@ namespace zin {
 
 std::wstring ComparableForm(const std::wstring& path) {
   if (path.empty()) return {};
-  std::wstring full = path;
-  DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n > 0) {
-    std::wstring buf(n, L'\0');
-    DWORD m = ::GetFullPathNameW(path.c_str(), n, &buf[0], nullptr);
-    if (m > 0 && m < n) full.assign(buf.c_str(), m);
-  }
-  DWORD l = ::GetLongPathNameW(full.c_str(), nullptr, 0);
-  if (l > 0) {
-    std::wstring buf(l, L'\0');
-    DWORD m = ::GetLongPathNameW(full.c_str(), &buf[0], l);
-    if (m > 0 && m < l) full.assign(buf.c_str(), m);
-  }
+  std::wstring full = FullLongPath(path);
   if (!full.empty()) ::CharUpperBuffW(&full[0], static_cast<DWORD>(full.size()));
   return full;
 }

@@ -13,4 +13,21 @@ ResourceBytes LoadResourceBytes(HMODULE module, const wchar_t* name, const wchar
   return out;
 }
 
+std::wstring FullLongPath(const std::wstring& path) {
+  std::wstring full = path;
+  DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n > 0) {
+    std::wstring buf(n, L'\0');
+    DWORD m = ::GetFullPathNameW(path.c_str(), n, &buf[0], nullptr);
+    if (m > 0 && m < n) full.assign(buf.c_str(), m);
+  }
+  DWORD l = ::GetLongPathNameW(full.c_str(), nullptr, 0);
+  if (l > 0) {
+    std::wstring buf(l, L'\0');
+    DWORD m = ::GetLongPathNameW(full.c_str(), &buf[0], l);
+    if (m > 0 && m < l) full.assign(buf.c_str(), m);
+  }
+  return full;
+}
+
 }  // namespace zin

@@ -66,4 +66,9 @@ struct ResourceBytes {
 };
 ResourceBytes LoadResourceBytes(HMODULE module, const wchar_t* name, const wchar_t* type);
 
+// The full form with "." and ".." resolved, and the long form of the part
+// that exists, so that short names compare with long ones; a step that
+// fails leaves the path as it was.
+std::wstring FullLongPath(const std::wstring& path);
+
 }  // namespace zin
