@@ -14,6 +14,7 @@
 #include "portable/deleteguard.h"
 #include "strconv.h"
 #include "unattended.h"
+#include "win32util.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
 
@@ -30,16 +31,13 @@ namespace {
 const bool g_static_start = (zin::GdiplusSession::Instance(), ZINScriptEngine::Instance(),
                              zin_dll_search_restricted != 0);
 
-std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+using zin::U16;
 
 // Empty when the temporary folder cannot be read, does not fit or is a drive
 // root: the log would then land on (and sweep) the root of a drive.
 std::wstring BuildLogPath() {
-  wchar_t tmp[MAX_PATH] = {};
-  DWORD n = ::GetTempPathW(MAX_PATH, tmp);
-  if (n == 0 || n >= MAX_PATH) return {};
-  std::wstring path = tmp;
-  if (zin::IsRootPath(std::u16string(path.begin(), path.end()))) return {};
+  std::wstring path = zin::TempFolder();
+  if (path.empty() || zin::IsRootPath(U16(path))) return {};
   if (path.back() != L'\\') path += L'\\';
   return path + kLogFileName;
 }

@@ -10,6 +10,7 @@
 #include "hostrecords.h"
 #include "strconv.h"
 #include "unattended.h"
+#include "win32util.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ const luaL_Reg kStandardLibs[] = {
     {LUA_STRLIBNAME, luaopen_string}, {LUA_BITLIBNAME, luaopen_bit32},
     {LUA_MATHLIBNAME, luaopen_math}, {LUA_DBLIBNAME, luaopen_debug},
     {nullptr, nullptr}};
-
-// A resource locked in memory, released when the scope ends.
-struct ResourceBytes {
-  HGLOBAL handle = nullptr;
-  ~ResourceBytes() {
-    if (handle) ::FreeResource(handle);
-  }
-};
 
 }  // namespace
 
@@ -144,26 +137,22 @@ bool LockedEngine::DoBuffer(const char* data, size_t size, const char* chunk_nam
 }
 
 bool LockedEngine::DoResLua(const wchar_t* type, const wchar_t* name) {
-  HRSRC res = ::FindResourceW(nullptr, name, type);
-  ResourceBytes bytes;
-  if (res) bytes.handle = ::LoadResource(nullptr, res);
-  if (!res || !bytes.handle) {
+  zin::ResourceBytes chunk = zin::LoadResourceBytes(nullptr, name, type);
+  if (!chunk.found) {
     zin::DebugRecord(zin::rec::kChunkResourceFailed, type, name);
     ZIN_ERROR_TRIPLET(L"");
     return false;
   }
-  const void* data = ::LockResource(bytes.handle);
-  if (!data) {
+  if (!chunk.data) {
     ZIN_ERROR_TRIPLET(L"LockResource failed.");
     return false;
   }
-  DWORD size = ::SizeofResource(nullptr, res);
-  if (size == 0) {
+  if (chunk.size == 0) {
     zin::DebugRecord(L"ResSize == 0\r\n");
     return false;
   }
   std::string chunk_name = zin::WideToAnsi(name);
-  return DoBuffer(static_cast<const char*>(data), size, chunk_name.c_str());
+  return DoBuffer(static_cast<const char*>(chunk.data), chunk.size, chunk_name.c_str());
 }
 
 std::wstring LockedEngine::GetGlobalText(const char* name) const {
