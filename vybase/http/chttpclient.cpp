@@ -8,7 +8,6 @@
 
 #include <curl/curl.h>
 
-#include <memory>
 
 #include "strconv.h"
 #include "win32util.h"
@@ -18,12 +17,8 @@ namespace zin {
 
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct SlistDeleter {
-  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
+using UniqueCurl = UniqueAny<CURL*, &curl_easy_cleanup>;
+using UniqueSlist = UniqueAny<curl_slist*, &curl_slist_free_all>;
 
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
   size_t n = size * count;
@@ -61,8 +56,7 @@ bool ServerCertificateTrusted(CtxtHandle* ctx, const std::wstring& host) {
   if (sspi->QueryContextAttributesW(ctx, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &cert) != SEC_E_OK ||
       !cert)
     return false;
-  std::unique_ptr<const CERT_CONTEXT, decltype(&::CertFreeCertificateContext)> owned(
-      cert, &::CertFreeCertificateContext);
+  UniqueAny<PCCERT_CONTEXT, &::CertFreeCertificateContext> owned(cert);
 
   LPSTR usages[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH),
                     const_cast<LPSTR>(szOID_SERVER_GATED_CRYPTO),
@@ -77,8 +71,7 @@ bool ServerCertificateTrusted(CtxtHandle* ctx, const std::wstring& host) {
                                  &chain) ||
       !chain)
     return false;
-  std::unique_ptr<const CERT_CHAIN_CONTEXT, decltype(&::CertFreeCertificateChain)> chainOwned(
-      chain, &::CertFreeCertificateChain);
+  UniqueAny<PCCERT_CHAIN_CONTEXT, &::CertFreeCertificateChain> chainOwned(chain);
 
   std::wstring name = host;
   HTTPSPolicyCallbackData https = {};
@@ -118,10 +111,10 @@ int BeforeRequest(void* data, char*, char*, int, int) {
 }  // namespace
 
 int CHttpClient::Post(const std::string& url, const std::string& body, std::string* response) {
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  UniqueCurl easy(curl_easy_init());
   if (!easy) return CURLE_FAILED_INIT;
 
-  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  UniqueSlist headers;
   for (const char* line :
        {"Accept: application/json", "Content-Type: application/json", "charsets: utf-8"}) {
     curl_slist* next = curl_slist_append(headers.get(), line);
