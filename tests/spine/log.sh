@@ -17,7 +17,17 @@ check_eq "$?" 0 "exit code"
 [[ -e $T/install_2024-01-01.log ]] || fail "lower-case name deleted"
 [[ ! -e $T/Install.log ]] || fail "plain log path not deleted at start"
 [[ -e $T/$today ]] || fail "dated log $today missing"
-iconv -f GBK -t UTF-8 "$T/$today" > "$S/log.txt" 2>/dev/null || cp "$T/$today" "$S/log.txt"
+# Other tests of the prefix write to the same daily log, some lines in UTF-8:
+# read each line in the ANSI code page where it is one.
+python3 - "$T/$today" "$S/log.txt" <<'PY'
+import sys
+out = open(sys.argv[2], "wb")
+for line in open(sys.argv[1], "rb").read().split(b"\n"):
+    try:
+        out.write(line.decode("gbk").encode() + b"\n")
+    except UnicodeDecodeError:
+        out.write(line + b"\n")
+PY
 grep -qE "^\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}\] \[info\] \[[0-9]+\] \[hostapi_log\.cpp Lua_Logout: [0-9]+\] log:hello $tag 日志"$'\r'"$" "$S/log.txt" \
   || fail "log line of Lua_Logout (prefix, ANSI text, CR LF)"
 grep -qE "\] log:12\.5"$'\r'"$" "$S/log.txt" || fail "number logged in its text form"

@@ -56,6 +56,21 @@ zin_session_start() {
     ( export ZIN_PREFIX_KIND=$kind; source "$_zin_wine_dir/env.sh"
       wineserver -p && wine cmd /c exit >/dev/null 2>&1 ) || return 1
   done
+  _zin_keep_desktop || return 1
+}
+
+# Wine's desktop process starts with the first window of a prefix and inherits
+# that program's output, so CTest would wait on the pipe of whichever test
+# started it until the shared prefix goes idle. A window kept open for the
+# whole session starts it first, with no output of any test.
+_zin_keep_desktop() {
+  local f="$ZIN_BUILD/wine/keeper-null.txt"
+  rm -f "$f" "$f.hwnd"
+  ( export ZIN_PREFIX_KIND=null; source "$_zin_wine_dir/env.sh"
+    wine "$ZIN_BUILD/tests/listener.exe" 'D:\wine\keeper-null.txt' 86400 </dev/null >/dev/null 2>&1 & )
+  for _ in $(seq 300); do [[ -s $f.hwnd ]] && return 0; sleep 0.1; done
+  echo "session: the keeper window of the null prefix did not start" >&2
+  return 1
 }
 
 # Fails when the session's X server went away under the tests. One that lives
