@@ -14,7 +14,4 @@ zin_add_e2e_test(files_records ${FILES_DIR}/records.sh LABELS files TIMEOUT 120)
 # Registers the test server under its fixed key.
 configure_file(${FILES_DIR}/files_instlinks.lua ${ZIN_TEST_BIN}/lua/files_instlinks.lua COPYONLY)
 zin_add_e2e_test(files_install_links ${FILES_DIR}/install_links.sh LABELS files RESOURCE_LOCK testcom TIMEOUT 120)
-if(TARGET zelvo_setup)
-  zin_add_e2e_test(files_install_acl ${FILES_DIR}/install_acl.sh LABELS files TIMEOUT 240
-                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports")
-endif()
+zin_add_demo_test(files_install_acl ${FILES_DIR}/install_acl.sh LABELS files TIMEOUT 240)

@@ -1,12 +1,6 @@
 # The demo product installed end to end.
-if(TARGET zelvo_setup)
-  zin_add_e2e_test(install_silent ${ZIN_TESTS_DIR}/install/silent.sh TIMEOUT 240
-                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports")
-endif()
-if(TARGET zelvo_setup)
-  zin_add_e2e_test(install_uninstall ${ZIN_TESTS_DIR}/install/uninstall.sh TIMEOUT 300
-                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports")
-endif()
+zin_add_demo_test(install_silent ${ZIN_TESTS_DIR}/install/silent.sh TIMEOUT 240)
+zin_add_demo_test(install_uninstall ${ZIN_TESTS_DIR}/install/uninstall.sh TIMEOUT 300)
 zin_add_e2e_test(install_switches ${ZIN_TESTS_DIR}/install/switches.sh TIMEOUT 180 RESOURCE_LOCK "installer_mutex;zelvo;hklm")
 # A payload resource with damaged data (CRC error).
 set(_good7z ${CMAKE_BINARY_DIR}/payload/zelvo_setup.7z)
@@ -18,13 +12,9 @@ if(TARGET zelvo_setup)
   zin_add_installer(fx_damaged CONFIG ${ZIN_GLOBAL_VAR} INSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/instscript.lua
     UNINSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/uninstscript.lua PAYLOAD_7Z ${_bad7z} OUTPUT_DIR ${ZIN_TEST_BIN}/install)
   zin_add_e2e_test(install_damaged ${ZIN_TESTS_DIR}/install/damaged.sh TIMEOUT 240 RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;drive_letters")
-  zin_add_e2e_test(install_staging ${ZIN_TESTS_DIR}/install/staging.sh TIMEOUT 240
-                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;drive_letters;pending_renames")
+  zin_add_demo_test(install_staging ${ZIN_TESTS_DIR}/install/staging.sh TIMEOUT 240 LOCKS drive_letters pending_renames)
 endif()
-if(TARGET zelvo_setup)
-  zin_add_e2e_test(install_windowed ${ZIN_TESTS_DIR}/install/windowed.sh TIMEOUT 300
-                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports")
-endif()
+zin_add_demo_test(install_windowed ${ZIN_TESTS_DIR}/install/windowed.sh TIMEOUT 300)
 
 # Installers made from variants of the payload (tests/install/mkvariant.py).
 # zin_test_payload(<name> <stamp deps> <mkvariant arguments>...): folder and stamp
@@ -73,19 +63,11 @@ if(TARGET zelvo_setup)
     INSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/instscript.lua UNINSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/uninstscript.lua
     PAYLOAD_DIR ${_payload_dir} PAYLOAD_STAMP ${_payload_stamp} ${_skin_opt}
     OUTPUT_DIR ${ZIN_TEST_BIN}/install OUTPUT_NAME ZelvoSetupNext STAT_LIB_SHA256 "$<TARGET_FILE:qmstat>")
-  zin_add_e2e_test(install_upgrade ${ZIN_TESTS_DIR}/install/upgrade.sh TIMEOUT 900
-                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
-  zin_add_e2e_test(install_upgrade_windowed ${ZIN_TESTS_DIR}/install/upgrade_windowed.sh TIMEOUT 400
-                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
+  zin_add_demo_test(install_upgrade ${ZIN_TESTS_DIR}/install/upgrade.sh TIMEOUT 900 LOCKS pending_renames)
+  zin_add_demo_test(install_upgrade_windowed ${ZIN_TESTS_DIR}/install/upgrade_windowed.sh TIMEOUT 400 LOCKS pending_renames)
 endif()
-if(TARGET zelvo_setup)
-  zin_add_e2e_test(install_paths ${ZIN_TESTS_DIR}/install/paths.sh TIMEOUT 900
-                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;drive_letters")
-endif()
-if(TARGET zelvo_setup)
-  zin_add_e2e_test(install_parallel ${ZIN_TESTS_DIR}/install/parallel.sh TIMEOUT 300
-                   RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;statports;pending_renames")
-endif()
+zin_add_demo_test(install_paths ${ZIN_TESTS_DIR}/install/paths.sh TIMEOUT 900 LOCKS drive_letters)
+zin_add_demo_test(install_parallel ${ZIN_TESTS_DIR}/install/parallel.sh TIMEOUT 300 LOCKS pending_renames)
 # The demo with a space need far below its size: the free-space checks pass on
 # a small drive and the unpack itself runs out of room.
 if(TARGET zelvo_setup)
