@@ -30,6 +30,30 @@ scratch() {
   local d="$TB/scratch/$1-$$"
   rm -rf "$d"; mkdir -p "$d"; echo "$d"
 }
+# map_drive DIR [SIZE]: maps DIR as a drive letter the prefix does not use yet,
+# with a tmpfs of SIZE (e.g. 5m) mounted there first when given (needs root);
+# sets DRIVE to the upper-case letter. unmap_drive undoes both (call it from
+# the test's EXIT trap too). A test that maps letters holds the drive_letters lock.
+map_drive() {
+  DRIVE_DIR="$1"; DRIVE=""
+  local l free=""
+  for l in q r s t u v w x y; do
+    [[ -e $WINEPREFIX/dosdevices/$l: || -L $WINEPREFIX/dosdevices/$l: ]] || { free=$l; break; }
+  done
+  [[ -n $free ]] || { fail "no free drive letter"; return 1; }
+  mkdir -p "$DRIVE_DIR"
+  if [[ -n ${2:-} ]] && ! mount -t tmpfs -o size="$2" tmpfs "$DRIVE_DIR"; then
+    fail "cannot mount a $2 tmpfs at $DRIVE_DIR (the test needs root)"; return 1
+  fi
+  ln -s "$DRIVE_DIR" "$WINEPREFIX/dosdevices/$free:"
+  DRIVE="${free^^}"
+}
+unmap_drive() {
+  [[ -n ${DRIVE:-} ]] && rm -f "$WINEPREFIX/dosdevices/${DRIVE,,}:"
+  [[ -n ${DRIVE_DIR:-} ]] && mountpoint -q "$DRIVE_DIR" && umount "$DRIVE_DIR"
+  DRIVE=""; DRIVE_DIR=""
+  return 0
+}
 # Unix path under the build folder -> D:\ path.
 dos() { local p="${1#"$ZIN_BUILD"}"; p="${p//\//\\}"; echo "D:$p"; }
 # Windows path on C: or D: -> unix path.

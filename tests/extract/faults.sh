@@ -35,24 +35,10 @@ a/d
 CASES
 
 # 2. A full drive: the file being written is removed, the one before stays.
-letter=""
-for l in q r s t u v w x y; do
-  [[ -e $WINEPREFIX/dosdevices/$l: || -L $WINEPREFIX/dosdevices/$l: ]] || { letter=$l; break; }
-done
 small="$d/small"
-mkdir -p "$small"
-cleanup() {
-  [[ -n $letter ]] && rm -f "$WINEPREFIX/dosdevices/$letter:"
-  mountpoint -q "$small" && umount "$small"
-}
-trap cleanup EXIT
-if [[ -z $letter ]]; then
-  fail "no free drive letter"
-elif ! mount -t tmpfs -o size=5m tmpfs "$small"; then
-  fail "cannot mount a 5 MB tmpfs at $small (the test needs root)"
-else
-  ln -s "$small" "$WINEPREFIX/dosdevices/$letter:"
-  L="${letter^^}"
+trap unmap_drive EXIT
+if map_drive "$small" 5m; then
+  L="$DRIVE"
   mkdir "$small/dest"
   check_eq "$(extract "$FX\\full.7z" "$L:\\dest")" 10 "full drive: false"
   check_eq "$(cat "$small/dest/a_first.txt" 2>/dev/null)" $'first\r' "full drive: earlier file stays"

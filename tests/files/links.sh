@@ -30,15 +30,8 @@ done
 
 # A drive root is refused, in every spelling.
 root="$d/driveroot"; mkdir -p "$root/sub"; echo keep > "$root/keep.txt"; echo keep > "$root/sub/k.txt"
-letter=""
-for l in q r s t u v w x y; do
-  [[ -e $WINEPREFIX/dosdevices/$l: || -L $WINEPREFIX/dosdevices/$l: ]] || { letter=$l; break; }
-done
-if [[ -z $letter ]]; then
-  fail "no free drive letter"
-else
-  ln -s "$root" "$WINEPREFIX/dosdevices/$letter:"
-  L="${letter^^}"
+if map_drive "$root"; then
+  L="$DRIVE"
   for p in "$L:\\" "$L:" "$L:/" "\\\\?\\$L:\\" "$L:\\sub\\.."; do
     for mode in plain ex; do
       rc="$(run "$mode" "$p")"
@@ -49,6 +42,6 @@ else
   # A folder below the root is deleted as usual (the drive is really seen).
   check_eq "$(run plain "$L:\\sub")" 10 "folder below the root: no value"
   [[ ! -e $root/sub && -f $root/keep.txt ]] || fail "folder below the root not deleted alone"
-  rm -f "$WINEPREFIX/dosdevices/$letter:"
+  unmap_drive
 fi
 finish

@@ -8,25 +8,11 @@ source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/install/zelvo.sh"
 S="$(scratch install_fulldrive)"
 zelvo_clean
-letter=""
-for l in q r s t u v w x y; do
-  [[ -e $WINEPREFIX/dosdevices/$l: || -L $WINEPREFIX/dosdevices/$l: ]] || { letter=$l; break; }
-done
 small="$S/small"
-mkdir -p "$small"
-cleanup() {
-  [[ -n $letter ]] && rm -f "$WINEPREFIX/dosdevices/$letter:"
-  mountpoint -q "$small" && umount "$small"
-  zelvo_clean
-}
+cleanup() { unmap_drive; zelvo_clean; }
 trap cleanup EXIT
-if [[ -z $letter ]]; then
-  fail "no free drive letter"
-elif ! mount -t tmpfs -o size=5m tmpfs "$small"; then
-  fail "cannot mount a 5 MB tmpfs at $small (the test needs root)"
-else
-  ln -s "$small" "$WINEPREFIX/dosdevices/$letter:"
-  L="${letter^^}"
+if map_drive "$small" 5m; then
+  L="$DRIVE"
   "${WR[@]}" "$TB/install/SmallNeedSetup.exe" "/path:$L:\\Zelvo" /InstallSlience true &
   pid=$!
   "${WR[@]}" "$TB/uidriver.exe" box 'Zelvo 看图 - 安装' --timeout 90 --press OK --out "$(dos "$S/box")"
