@@ -49,7 +49,7 @@ if map_drive "$small" 5m; then
     "full drive: record"
   check_contains "$d/rec.txt" "xm Fun:$F, Description: UnCompress failed.!\\r\\n" "full drive: failure record"
 fi
-cleanup
+unmap_drive
 trap - EXIT
 
 # 3. A file held open by another program, no onCreateError: in use, named.
