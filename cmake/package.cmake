@@ -15,6 +15,7 @@ find_program(ZIN_7ZZ 7zz REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZIN_TOOLS_DIR ${PROJECT_SOURCE_DIR}/tools)
 include(${CMAKE_CURRENT_LIST_DIR}/sha256.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/versioninfo.cmake)
 
 # zin_compile_lua(<out-var> <source.lua> <name>): 32-bit Lua 5.2 bytecode.
 function(zin_compile_lua out src name)
@@ -114,46 +115,24 @@ function(zin_add_installer name)
   endif()
   string(REPLACE "." ";" vparts "${ver}.0.0.0")
   list(SUBLIST vparts 0 4 vparts)
-  string(REPLACE ";" "," vcomma "${vparts}")
   string(REPLACE ";" "." vdot "${vparts}")
 
+  # Texts the product gave; the two versions always.
   set(vtexts "")
-  foreach(pair "CompanyName=${P_COMPANY}" "FileDescription=${P_PRODUCT_NAME}"
-               "LegalCopyright=${P_COPYRIGHT}" "ProductName=${P_PRODUCT_NAME}")
-    string(FIND "${pair}" "=" eq)
-    string(SUBSTRING "${pair}" 0 ${eq} k)
-    math(EXPR eq "${eq} + 1")
-    string(SUBSTRING "${pair}" ${eq} -1 val)
-    if(NOT val STREQUAL "")
-      string(REPLACE "\"" "\"\"" val "${val}")
-      string(APPEND vtexts "      VALUE \"${k}\", \"${val}\"\n")
+  foreach(kv "CompanyName;P_COMPANY" "FileDescription;P_PRODUCT_NAME" "LegalCopyright;P_COPYRIGHT"
+             "ProductName;P_PRODUCT_NAME")
+    list(GET kv 0 k)
+    list(GET kv 1 v)
+    if(NOT "${${v}}" STREQUAL "")
+      zin_version_value(vtexts ${k} "${${v}}")
     endif()
   endforeach()
+  set(vlines "${vtexts}")
+  zin_version_value(vlines FileVersion "${vdot}")
+  zin_version_value(vlines ProductVersion "${vdot}")
+  zin_versioninfo(vinfo ${vdot} VFT_APP "${vlines}")
   set(rc "${CMAKE_BINARY_DIR}/gen/${name}/${name}.rc")
-  file(WRITE "${rc}.in"
-"#include <windows.h>
-1 24 \"${ZIN_INSTALLER_MANIFEST}\"
-${rc_lines}
-1 VERSIONINFO
-FILEVERSION ${vcomma}
-PRODUCTVERSION ${vcomma}
-FILEOS VOS_NT_WINDOWS32
-FILETYPE VFT_APP
-BEGIN
-  BLOCK \"StringFileInfo\"
-  BEGIN
-    BLOCK \"080404b0\"
-    BEGIN
-${vtexts}      VALUE \"FileVersion\", \"${vdot}\"
-      VALUE \"ProductVersion\", \"${vdot}\"
-    END
-  END
-  BLOCK \"VarFileInfo\"
-  BEGIN
-    VALUE \"Translation\", 0x804, 1200
-  END
-END
-")
+  file(WRITE "${rc}.in" "#include <windows.h>\n1 24 \"${ZIN_INSTALLER_MANIFEST}\"\n${rc_lines}\n${vinfo}")
   configure_file("${rc}.in" "${rc}" COPYONLY)
   add_executable(${name} WIN32 "${rc}")
   set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${deps};${ZIN_INSTALLER_MANIFEST}")
@@ -219,41 +198,17 @@ function(zin_package_targets)
   if(NOT icon)
     set(icon "${CMAKE_BINARY_DIR}/gen/zininstaller.ico")
   endif()
-  string(REPLACE "." "," vcomma "${PKG_VERSION}")
   set(texts "")
-  foreach(pair "CompanyName=${PKG_COMPANY}" "FileDescription=${PKG_PRODUCT_NAME} 卸载程序"
-               "FileVersion=${PKG_VERSION}" "LegalCopyright=${PKG_COPYRIGHT}"
-               "OriginalFilename=Uninstall.exe" "ProductName=${PKG_PRODUCT_NAME}"
-               "ProductVersion=${PKG_VERSION}")
-    string(FIND "${pair}" "=" eq)
-    string(SUBSTRING "${pair}" 0 ${eq} k)
-    math(EXPR eq "${eq} + 1")
-    string(SUBSTRING "${pair}" ${eq} -1 val)
-    string(REPLACE "\"" "\"\"" val "${val}")
-    string(APPEND texts "      VALUE \"${k}\", \"${val}\"\n")
-  endforeach()
+  zin_version_value(texts CompanyName "${PKG_COMPANY}")
+  zin_version_value(texts FileDescription "${PKG_PRODUCT_NAME} 卸载程序")
+  zin_version_value(texts FileVersion "${PKG_VERSION}")
+  zin_version_value(texts LegalCopyright "${PKG_COPYRIGHT}")
+  zin_version_value(texts OriginalFilename "Uninstall.exe")
+  zin_version_value(texts ProductName "${PKG_PRODUCT_NAME}")
+  zin_version_value(texts ProductVersion "${PKG_VERSION}")
+  zin_versioninfo(vinfo ${PKG_VERSION} VFT_APP "${texts}")
   set(rc ${W}/uninstaller/uninstaller.rc)
-  file(WRITE ${rc}.in "#include <windows.h>
-1 24 \"${ZIN_INSTALLER_MANIFEST}\"
-1 ICON \"${icon}\"
-1 VERSIONINFO
-FILEVERSION ${vcomma}
-PRODUCTVERSION ${vcomma}
-FILEOS VOS_NT_WINDOWS32
-FILETYPE VFT_APP
-BEGIN
-  BLOCK \"StringFileInfo\"
-  BEGIN
-    BLOCK \"080404b0\"
-    BEGIN
-${texts}    END
-  END
-  BLOCK \"VarFileInfo\"
-  BEGIN
-    VALUE \"Translation\", 0x804, 1200
-  END
-END
-")
+  file(WRITE ${rc}.in "#include <windows.h>\n1 24 \"${ZIN_INSTALLER_MANIFEST}\"\n1 ICON \"${icon}\"\n${vinfo}")
   configure_file(${rc}.in ${rc} COPYONLY)
   add_executable(package_uninstaller WIN32 ${rc})
   target_link_libraries(package_uninstaller PRIVATE zin_uninstaller_objects zinengine)

@@ -11,7 +11,6 @@ endfunction()
 # configuration: ProductVersion = global_version.
 file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/global_var.lua.in _vline REGEX "^global_version *=")
 string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+" ZELVO_VERSION "${_vline}")
-string(REPLACE "." "," _vcomma "${ZELVO_VERSION}")
 function(zelvo_version_rc var target file description)
   cmake_parse_arguments(V "" "ICON" "" ${ARGN})
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/rc/${target}.rc)
@@ -23,30 +22,15 @@ function(zelvo_version_rc var target file description)
   if(V_ICON)
     string(APPEND body "1 ICON \"${V_ICON}\"\n")
   endif()
-  string(APPEND body "1 VERSIONINFO
-FILEVERSION ${_vcomma}
-PRODUCTVERSION ${_vcomma}
-FILEOS VOS_NT_WINDOWS32
-FILETYPE ${ftype}
-BEGIN
-  BLOCK \"StringFileInfo\"
-  BEGIN
-    BLOCK \"080404b0\"
-    BEGIN
-      VALUE \"CompanyName\", \"Zelvo 软件工作室\"
-      VALUE \"FileDescription\", \"${description}\"
-      VALUE \"FileVersion\", \"${ZELVO_VERSION}\"
-      VALUE \"OriginalFilename\", \"${file}\"
-      VALUE \"ProductName\", \"Zelvo 看图\"
-      VALUE \"ProductVersion\", \"${ZELVO_VERSION}\"
-    END
-  END
-  BLOCK \"VarFileInfo\"
-  BEGIN
-    VALUE \"Translation\", 0x804, 1200
-  END
-END
-")
+  set(values "")
+  zin_version_value(values CompanyName "Zelvo 软件工作室")
+  zin_version_value(values FileDescription "${description}")
+  zin_version_value(values FileVersion "${ZELVO_VERSION}")
+  zin_version_value(values OriginalFilename "${file}")
+  zin_version_value(values ProductName "Zelvo 看图")
+  zin_version_value(values ProductVersion "${ZELVO_VERSION}")
+  zin_versioninfo(vinfo ${ZELVO_VERSION} ${ftype} "${values}")
+  string(APPEND body "${vinfo}")
   file(WRITE ${rc}.in "${body}")
   configure_file(${rc}.in ${rc} COPYONLY)
   set(${var} ${rc} PARENT_SCOPE)
