@@ -13,14 +13,7 @@ cleanup() { unmap_drive; zelvo_clean; }
 trap cleanup EXIT
 if map_drive "$small" 5m; then
   L="$DRIVE"
-  "${WR[@]}" "$TB/install/SmallNeedSetup.exe" "/path:$L:\\Zelvo" /InstallSlience true &
-  pid=$!
-  "${WR[@]}" "$TB/uidriver.exe" box 'Zelvo 看图 - 安装' --timeout 90 --press OK --out "$(dos "$S/box")"
-  check_eq "$?" 0 "unpack failure message shown"
-  wait "$pid"
-  check_eq "$?" 0 "exit code"
-  check_eq "$(cat "$S/box")" "释放文件时出现错误，安装程序将终止！" "message text"
-  for k in "$RKEY_LM" "$UKEY"; do ! reg_key_exists "$k" || fail "$k written after a failed unpack"; done
+  zelvo_unpack_failure "full drive" "$TB/install/SmallNeedSetup.exe" "/path:$L:\\Zelvo" /InstallSlience true
   [[ ! -e $small/Zelvo/Uninst.dar0 && ! -e $small/Zelvo/Uninst.dar1 ]] || fail "uninstaller data files written"
   [[ ! -e $small/del_reboot ]] || fail "del_reboot made at the drive's root"
   # Whatever was written is whole: a file of the install folder is the payload's.

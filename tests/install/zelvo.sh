@@ -24,6 +24,24 @@ reg_value64() {
 }
 reg_key_exists() { wine reg query "$1" /reg:"${2:-32}" >/dev/null 2>&1; }
 
+# zelvo_unpack_failure LABEL SETUP ARGS...: a silent install that must end with
+# the unpack failure message (answered OK), exit code 0 and neither of the
+# product's keys written. Uses $S for the box text.
+zelvo_unpack_failure() {
+  local label="$1" setup="$2" box pid k
+  shift 2
+  box="$S/box-${label//[^A-Za-z0-9]/_}"
+  "${WR[@]}" "$setup" "$@" &
+  pid=$!
+  "${WR[@]}" "$TB/uidriver.exe" box 'Zelvo 看图 - 安装' --from "$(basename "$setup")" --timeout 90 \
+    --press OK --out "$(dos "$box")"
+  check_eq "$?" 0 "$label: failure message shown"
+  wait "$pid"
+  check_eq "$?" 0 "$label: exit code"
+  check_eq "$(cat "$box")" "释放文件时出现错误，安装程序将终止！" "$label: message text"
+  for k in "$RKEY_LM" "$UKEY"; do ! reg_key_exists "$k" || fail "$label: $k written"; done
+}
+
 # Removes every trace of an earlier test install.
 zelvo_clean() {
   "${WR[@]}" "$ZIN_BUILD/product/bin/ZelvoService.exe" --uninstall >/dev/null 2>&1
