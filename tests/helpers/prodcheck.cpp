@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "win32util.h"
+
 namespace {
 
 FILE* g_out = nullptr;
@@ -81,8 +83,8 @@ int Com(const wchar_t* dll, const wchar_t* clsid_text) {
   if (!lib) return 2;
   using GetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
   using CanUnloadFn = HRESULT(WINAPI*)();
-  auto get = reinterpret_cast<GetClassObjectFn>(GetProcAddress(lib, "DllGetClassObject"));
-  auto can_unload = reinterpret_cast<CanUnloadFn>(GetProcAddress(lib, "DllCanUnloadNow"));
+  auto get = zin::GetProc<GetClassObjectFn>(lib, "DllGetClassObject");
+  auto can_unload = zin::GetProc<CanUnloadFn>(lib, "DllCanUnloadNow");
   const char* names[] = {"DllRegisterServer", "DllUnregisterServer", "DllInstall"};
   for (const char* n : names) fprintf(g_out, "export_%s=%d\n", n, GetProcAddress(lib, n) != nullptr);
   if (!get || !can_unload) return 2;
@@ -143,8 +145,7 @@ int CoCreate(const wchar_t* clsid_text) {
 
 template <typename Fn>
 Fn Export(const wchar_t* dll, const char* name) {
-  HMODULE lib = LoadLibraryW(dll);
-  return lib ? reinterpret_cast<Fn>(GetProcAddress(lib, name)) : nullptr;
+  return zin::GetProc<Fn>(LoadLibraryW(dll), name);
 }
 
 int Win7(const wchar_t* dll) {
@@ -153,7 +154,7 @@ int Win7(const wchar_t* dll) {
   PutN("win7", fn() != FALSE);
   OSVERSIONINFOW v = {sizeof v};
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-  auto rtl = reinterpret_cast<RtlGetVersionFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"));
+  auto rtl = zin::GetProc<RtlGetVersionFn>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
   if (rtl && rtl(&v) == 0) fprintf(g_out, "version=%lu.%lu\n", v.dwMajorVersion, v.dwMinorVersion);
   return 0;
 }

@@ -16,13 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "win32util.h"
+
 namespace {
 
 HMODULE g_lib;
 
 template <class F>
 F Get(const char* name) {
-  F f = reinterpret_cast<F>(GetProcAddress(g_lib, name));
+  F f = zin::GetProc<F>(g_lib, name);
   if (!f) {
     std::printf("missing=%s\n", name);
     std::fflush(stdout);

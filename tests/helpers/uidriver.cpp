@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "win32util.h"
+
 namespace {
 
 struct Options {
@@ -85,8 +87,7 @@ int ButtonId(const std::wstring& b) {
 // it cannot be read (gone, no access, or a 64-bit process seen from here).
 std::wstring CommandLineOf(DWORD pid) {
   using QueryFn = LONG(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
-  static auto query = reinterpret_cast<QueryFn>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess"));
+  static auto query = zin::GetProc<QueryFn>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess");
   HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
   if (!p) return L"";
   std::wstring line;

@@ -5,9 +5,9 @@ target_link_libraries(prodcheck PRIVATE ole32 shell32 uuid crypt32 advapi32 vers
 # The same checks as a 64-bit program, for the 64-bit shell extensions.
 add_custom_command(OUTPUT ${ZIN_TEST_BIN}/prodcheck64.exe
   COMMAND ${ZIN_CXX64} -O2 -static -s -municode -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0601
-          ${ZIN_TESTS_DIR}/helpers/prodcheck.cpp -lole32 -lshell32 -luuid -lcrypt32 -ladvapi32 -lversion
+          -I${PROJECT_SOURCE_DIR}/utility/base ${ZIN_TESTS_DIR}/helpers/prodcheck.cpp -lole32 -lshell32 -luuid -lcrypt32 -ladvapi32 -lversion
           -o ${ZIN_TEST_BIN}/prodcheck64.exe
-  DEPENDS ${ZIN_TESTS_DIR}/helpers/prodcheck.cpp
+  DEPENDS ${ZIN_TESTS_DIR}/helpers/prodcheck.cpp ${PROJECT_SOURCE_DIR}/utility/base/win32util.h
   COMMENT "64-bit prodcheck64.exe")
 add_custom_target(prodcheck64 ALL DEPENDS ${ZIN_TEST_BIN}/prodcheck64.exe)
 
