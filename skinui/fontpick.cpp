@@ -56,9 +56,9 @@ bool CoversLocked(const std::wstring& family, const std::wstring& text) {
   lf.lfHeight = -16;
   lf.lfCharSet = DEFAULT_CHARSET;
   family.copy(lf.lfFaceName, LF_FACESIZE - 1);
-  HFONT font = ::CreateFontIndirectW(&lf);
+  zin::UniqueGdi<HFONT> font(::CreateFontIndirectW(&lf));
   if (!font) return false;
-  HGDIOBJ old = ::SelectObject(dc, font);
+  HGDIOBJ old = ::SelectObject(dc, font.get());
   wchar_t real[LF_FACESIZE] = {};
   bool ok = ::GetTextFaceW(dc, LF_FACESIZE, real) > 0 && SameName(real, family);
   std::wstring chars;
@@ -71,7 +71,6 @@ bool CoversLocked(const std::wstring& family, const std::wstring& text) {
          std::none_of(idx.begin(), idx.end(), [](WORD w) { return w == 0xFFFF; });
   }
   ::SelectObject(dc, old);
-  ::DeleteObject(font);
   return ok;
 }
 
@@ -84,12 +83,11 @@ std::vector<std::wstring> MessageFontFaces() {
   if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0)) return out;
   out.push_back(m.lfMessageFont.lfFaceName);
   if (HDC dc = GlyphDC()) {
-    if (HFONT f = ::CreateFontIndirectW(&m.lfMessageFont)) {
-      HGDIOBJ old = ::SelectObject(dc, f);
+    if (zin::UniqueGdi<HFONT> f{::CreateFontIndirectW(&m.lfMessageFont)}) {
+      HGDIOBJ old = ::SelectObject(dc, f.get());
       wchar_t real[LF_FACESIZE] = {};
       if (::GetTextFaceW(dc, LF_FACESIZE, real) > 0) out.push_back(real);
       ::SelectObject(dc, old);
-      ::DeleteObject(f);
     }
   }
   zin::UniqueHKey key;

@@ -124,13 +124,11 @@ void CPaintManagerUI::PresentLayered() {
     POINT dst{wr.left, wr.top}, src{0, 0};
     SIZE size{m_s->canvas.width, m_s->canvas.height};
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    HDC screen = ::GetDC(nullptr);
-    ::UpdateLayeredWindow(m_s->hWnd, screen, &dst, &size, m_s->dib.dc.get(), &src, 0, &bf, ULW_ALPHA);
-    ::ReleaseDC(nullptr, screen);
+    zin::UniqueWindowDC screen(nullptr);
+    ::UpdateLayeredWindow(m_s->hWnd, screen.get(), &dst, &size, m_s->dib.dc.get(), &src, 0, &bf, ULW_ALPHA);
   } else {
-    HDC dc = ::GetDC(m_s->hWnd);
-    ::BitBlt(dc, 0, 0, m_s->canvas.width, m_s->canvas.height, m_s->dib.dc.get(), 0, 0, SRCCOPY);
-    ::ReleaseDC(m_s->hWnd, dc);
+    zin::UniqueWindowDC dc(m_s->hWnd);
+    ::BitBlt(dc.get(), 0, 0, m_s->canvas.width, m_s->canvas.height, m_s->dib.dc.get(), 0, 0, SRCCOPY);
   }
 }
 

@@ -16,25 +16,20 @@ LRESULT CALLBACK TipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ::GetClientRect(hwnd, &rc);
     DWORD bk = pm ? pm->GetToolTipBkColor() : 0xFFFFFFFF, fg = pm ? pm->GetToolTipTextColor() : 0xFF000000;
     auto cr = [](DWORD c) { return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); };
-    HBRUSH b = ::CreateSolidBrush(cr(bk));
-    ::FillRect(dc, &rc, b);
-    ::DeleteObject(b);
-    HBRUSH frame = ::CreateSolidBrush(RGB(0xD9, 0xD9, 0xD9));
-    ::FrameRect(dc, &rc, frame);
-    ::DeleteObject(frame);
+    ::FillRect(dc, &rc, zin::UniqueGdi<HBRUSH>(::CreateSolidBrush(cr(bk))).get());
+    ::FrameRect(dc, &rc, zin::UniqueGdi<HBRUSH>(::CreateSolidBrush(RGB(0xD9, 0xD9, 0xD9))).get());
     int px = pm ? pm->Scale(12) : 12;
     wchar_t text[256] = {};
     ::GetWindowTextW(hwnd, text, 256);
     const TFontInfo* f0 = pm ? pm->GetFontInfo(0) : nullptr;
     std::wstring face = FontFamilyFor(f0 ? f0->face : L"微软雅黑", text);
-    HFONT f = ::CreateFontW(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0,
-                            face.c_str());
-    HGDIOBJ old = ::SelectObject(dc, f);
+    zin::UniqueGdi<HFONT> f(::CreateFontW(-px, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                                          CLEARTYPE_QUALITY, 0, face.c_str()));
+    HGDIOBJ old = ::SelectObject(dc, f.get());
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, cr(fg));
     ::DrawTextW(dc, text, -1, &rc, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     ::SelectObject(dc, old);
-    ::DeleteObject(f);
     ::EndPaint(hwnd, &ps);
     return 0;
   }
@@ -83,9 +78,8 @@ void CPaintManagerUI::UpdateShadow() {
   POINT dst{wr.left - radius, wr.top - radius + offset}, src{0, 0};
   SIZE size{m_s->shadowPic.width, m_s->shadowPic.height};
   BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  HDC screen = ::GetDC(nullptr);
-  ::UpdateLayeredWindow(m_s->hShadow, screen, &dst, &size, dib.dc.get(), &src, 0, &bf, ULW_ALPHA);
-  ::ReleaseDC(nullptr, screen);
+  ::UpdateLayeredWindow(m_s->hShadow, zin::UniqueWindowDC(nullptr).get(), &dst, &size, dib.dc.get(), &src, 0, &bf,
+                        ULW_ALPHA);
   // Just below the window in the z-order.
   ::SetWindowPos(m_s->hShadow, m_s->hWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }

@@ -256,9 +256,7 @@ int GetMonitorDpi(HMONITOR monitor, bool* failed) {
     if (SUCCEEDED(fn(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y)) && x) return int(x);
     if (failed) *failed = true;
   }
-  HDC screen = ::GetDC(nullptr);
-  int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
-  ::ReleaseDC(nullptr, screen);
+  int dpi = ::GetDeviceCaps(zin::UniqueWindowDC(nullptr).get(), LOGPIXELSX);
   return dpi > 0 ? dpi : 96;
 }
 
