@@ -20,6 +20,7 @@
 #include "portable/raster.h"
 #include "scope.h"
 #include "win32util.h"
+#include "winhandles.h"
 
 namespace skinui {
 
@@ -71,11 +72,10 @@ const Gdip& GdipApi() {
 bool DecodeImage(const void* data, size_t size, Picture* out) {
   const Gdip& g = GdipApi();
   if (!g.ok || !data || size == 0 || size > 0x7FFFFFFF) return false;
-  IStream* stream = ::SHCreateMemStream(static_cast<const BYTE*>(data), UINT(size));
+  zin::com_ptr<IStream> stream(::SHCreateMemStream(static_cast<const BYTE*>(data), UINT(size)));
   if (!stream) return false;
-  zin::ScopeExit release_stream([&] { stream->Release(); });
   void* bmp = nullptr;
-  if (g.CreateBitmapFromStream(stream, &bmp) != 0 || !bmp) return false;
+  if (g.CreateBitmapFromStream(stream.get(), &bmp) != 0 || !bmp) return false;
   zin::ScopeExit dispose([&] { g.DisposeImage(bmp); });
   UINT w = 0, h = 0;
   g.GetImageWidth(bmp, &w);

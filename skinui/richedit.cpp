@@ -6,6 +6,7 @@
 
 #include "uilib.h"
 #include "uiutil.h"
+#include "winhandles.h"
 
 namespace skinui {
 namespace {
@@ -111,15 +112,16 @@ bool CRichEditUI::Copy() {
   std::wstring sel = m_sText.substr(GetSelStart(), GetSelEnd() - GetSelStart());
   if (!::OpenClipboard(m_pManager->GetPaintWindow())) return false;
   ::EmptyClipboard();
-  HGLOBAL mem = ::GlobalAlloc(GMEM_MOVEABLE, (sel.size() + 1) * sizeof(wchar_t));
+  zin::UniqueGlobal mem(::GlobalAlloc(GMEM_MOVEABLE, (sel.size() + 1) * sizeof(wchar_t)));
   bool ok = false;
   if (mem) {
-    if (void* p = ::GlobalLock(mem)) {
+    if (void* p = ::GlobalLock(mem.get())) {
       memcpy(p, sel.c_str(), (sel.size() + 1) * sizeof(wchar_t));
-      ::GlobalUnlock(mem);
-      ok = ::SetClipboardData(CF_UNICODETEXT, mem) != nullptr;
+      ::GlobalUnlock(mem.get());
+      ok = ::SetClipboardData(CF_UNICODETEXT, mem.get()) != nullptr;
     }
-    if (!ok) ::GlobalFree(mem);
+    // The clipboard owns the memory once it has accepted it.
+    if (ok) mem.release();
   }
   ::CloseClipboard();
   return ok;

@@ -59,6 +59,7 @@ using UniqueHKey = UniqueAny<HKEY, &::RegCloseKey>;
 using UniqueLibrary = UniqueAny<HMODULE, &::FreeLibrary>;
 using UniqueService = UniqueAny<SC_HANDLE, &::CloseServiceHandle>;
 using UniqueLocal = UniqueAny<HLOCAL, &::LocalFree>;
+using UniqueGlobal = UniqueAny<HGLOBAL, &::GlobalFree>;          // GlobalAlloc, e.g. clipboard data
 template <class G> using UniqueGdi = UniqueAny<G, &::DeleteObject>;  // HBITMAP, HFONT, HRGN...
 using UniqueMemDC = UniqueAny<HDC, &::DeleteDC>;                    // CreateCompatibleDC
 template <class P> using UniqueCoTaskMem = UniqueAny<P*, &detail::FreeCoTask>;
