@@ -40,9 +40,7 @@ done < "$S/want.txt"
 [[ -f $MUNIX/Uninst.dar0 && -f $MUNIX/Uninst.dar1 ]] || fail "uninstaller data files missing"
 
 # The product's own values; none of the demo's.
-while IFS='|' read -r key name want; do
-  check_eq "$(reg_value "$key" "$name")" "$want" "$key $name"
-done <<EOT
+check_reg_values <<EOT
 $MKEY_LM|AppPath|REG_SZ $MDIR
 $MKEY_CU|UnionId|REG_DWORD 0x66bd
 $MKEY_CU|DisplayVersion|REG_SZ 1.2.3.4
@@ -76,12 +74,7 @@ check_eq "$(tr -d '\r\n' < "$S/urc" 2>/dev/null)" 0 "uninstaller exit code"
 for k in "$MKEY_LM" "$MKEY_CU" "$MUKEY"; do ! reg_key_exists "$k" || fail "key $k left"; done
 check_eq "$(reg_value "$RUN_KEY" ZinMini)" "" "autostart value removed"
 [[ ! -e $MENU_UNIX ]] || fail "start-menu folder left"
-if [[ -e $MUNIX ]]; then
-  pending_list > "$S/pending.txt"
-  while IFS= read -r f; do
-    grep -qiF "$MDIR\\${f//\//\\}" "$S/pending.txt" || fail "left in the install folder, not scheduled: $f"
-  done < <(cd "$MUNIX" && find . -type f | sed 's|^\./||')
-fi
+check_left_scheduled "uninstall" "$MUNIX" "$MDIR" "$S/pending.txt"
 [[ ! -s $NETSH_LOG ]] || fail "netsh called by the uninstall: $(cat "$NETSH_LOG")"
 check_eq "$(wine reg query 'HKLM\SOFTWARE\Zelvo' /reg:32 2>&1 | tr -d '\r')" "$demo_before" "demo product key untouched"
 mini_clean

@@ -24,9 +24,7 @@ cmp -s "$PROGRAM_UNIX/Uninst.dar1" "$ZIN_BUILD/luac/zelvo_setup/UNINSTSCRIPT.LUA
 
 # The 22 values.
 today="$(date +%Y%m%d)"
-while IFS='|' read -r key name want; do
-  check_eq "$(reg_value "$key" "$name")" "$want" "$key $name"
-done <<EOT
+check_reg_values <<EOT
 $RKEY_LM|AppPath|REG_SZ $PROGRAM_DIR
 $RKEY_LM|UnionId|REG_DWORD 0x66da
 $RKEY_LM|OEMUnionId|REG_DWORD 0x32c8

@@ -52,10 +52,7 @@ check_next_installed() {
   check_eq "$(cat "$UP_UNIX/data/dropped.txt" 2>/dev/null)" "only-in-N" "$1: the file N+1 dropped stays"
   [[ ! -e $PROGRAM_UNIX ]] || fail "$1: N+1 went to the default folder"
   cmp -s "$UP_UNIX/Uninst.dar0" "$ZIN_BUILD/luac/fx_upgrade_next/GLOBAL_VAR.LUAC" || fail "$1: Uninst.dar0 is not N+1's"
-  local key name want
-  while IFS='|' read -r key name want; do
-    check_eq "$(reg_value "$key" "$name")" "$want" "$1: $key $name"
-  done <<EOT
+  check_reg_values "$1" <<EOT
 $UKEY|InstallLocation|REG_SZ $UP_DIR
 $UKEY|DisplayVersion|REG_SZ 2.0.1.0
 $RKEY_CU|DisplayVersion|REG_SZ 2.0.1.0
@@ -83,11 +80,5 @@ check_uninstall_leaves_nothing() {
   "${WR[@]}" "$TB/svcstate.exe" ZelvoSvc > "$S/svc.txt"
   check_contains "$S/svc.txt" "MISSING" "service removed"
   [[ ! -e $UP_UNIX/data/dropped.txt ]] || fail "the file N+1 dropped left after the uninstall"
-  if [[ -e $UP_UNIX ]]; then
-    pending_list > "$S/pending.txt"
-    local f
-    while IFS= read -r f; do
-      grep -qiF "$UP_DIR\\${f//\//\\}" "$S/pending.txt" || fail "left in the install folder, not scheduled: $f"
-    done < <(cd "$UP_UNIX" && find . -type f | sed 's|^\./||')
-  fi
+  check_left_scheduled "uninstall of N+1" "$UP_UNIX" "$UP_DIR" "$S/pending.txt"
 }

@@ -23,6 +23,13 @@ reg_value64() {
     | awk -v n="$2" '{ if ($1 == n) { t = $2; $1 = ""; $2 = ""; sub(/^ +/, ""); print t " " $0 } }'
 }
 reg_key_exists() { wine reg query "$1" /reg:"${2:-32}" >/dev/null 2>&1; }
+# check_reg_values [LABEL] < lines "KEY|NAME|TYPE DATA": each value as reg_value gives it.
+check_reg_values() {
+  local key name want
+  while IFS='|' read -r key name want; do
+    check_eq "$(reg_value "$key" "$name")" "$want" "${1:+$1: }$key $name"
+  done
+}
 
 # zelvo_unpack_failure LABEL SETUP ARGS...: a silent install that must end with
 # the unpack failure message (answered OK), exit code 0 and neither of the

@@ -23,13 +23,7 @@ case_() {
   for k in "$RKEY_LM" "$RKEY_CU" "$UKEY"; do ! reg_key_exists "$k" || fail "$name: key $k left"; done
   "${WR[@]}" "$TB/svcstate.exe" ZelvoSvc > "$S/svc$n.txt"
   check_contains "$S/svc$n.txt" "MISSING" "$name: service removed"
-  if [[ -e $PROGRAM_UNIX ]]; then
-    pending_list > "$S/pending$n.txt"
-    local f
-    while IFS= read -r f; do
-      grep -qiF "$PROGRAM_DIR\\${f//\//\\}" "$S/pending$n.txt" || fail "$name: $f left, not scheduled"
-    done < <(cd "$PROGRAM_UNIX" && find . -type f | sed 's|^\./||')
-  fi
+  check_left_scheduled "$name" "$PROGRAM_UNIX" "$PROGRAM_DIR" "$S/pending$n.txt"
 }
 case_ "forward slashes, trailing" 'C:/Program Files (x86)/Zelvo/'
 case_ "trailing separator" 'C:\Program Files (x86)\Zelvo\'
