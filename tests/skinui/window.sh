@@ -60,6 +60,10 @@ xdotool key BackSpace
 wait_for 10 eval '[[ "$(field EditInstallPath 5)" == "D:\Apps\Zelv" ]]'
 check_eq "$(field EditInstallPath 5)" 'D:\Apps\Zelv' "edit text after typing"
 has_state EditInstallPath 0x4 || fail "the edit has not the focus"
+# Copy hands the selection to the clipboard; a paste at the end reads it back.
+xdotool key ctrl+a ctrl+c End ctrl+v
+wait_for 10 eval '[[ "$(field EditInstallPath 5)" == "D:\Apps\ZelvD:\Apps\Zelv" ]]'
+check_eq "$(field EditInstallPath 5)" 'D:\Apps\ZelvD:\Apps\Zelv' "edit text after copy and paste"
 
 wait_for 10 grep -q "timer stopped" "$log"
 check_eq "$(grep -c '^timer ProgressInstall 1990$' "$log")" "3" "control timer ticks"
