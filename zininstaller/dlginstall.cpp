@@ -18,6 +18,7 @@
 #include "strconv.h"
 #include "unattended.h"
 #include "vystatmodule.h"
+#include "winhandles.h"
 #include "zinscriptengine.h"
 
 using namespace skinui;
@@ -28,10 +29,33 @@ const wchar_t kHyphens[] = L"-----------------------------";  // 29
 
 std::string GlobalName(const std::wstring& s) { return zin::WideToUtf8(s); }
 
-template <class T>
-void Release(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
+// The folder the user picks in the system's folder dialog, opened at `start`;
+// empty when the dialog is cancelled or cannot be shown.
+std::wstring PickFolder(HWND owner, const std::wstring& start) {
+  zin::com_ptr<IFileOpenDialog> dlg;
+  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                dlg.put_void())))
+    return {};
+  {
+    zin::UniqueCoTaskMem<ITEMIDLIST_ABSOLUTE> pidl;
+    if (SUCCEEDED(::SHParseDisplayName(start.c_str(), nullptr, pidl.put(), 0, nullptr))) {
+      zin::com_ptr<IShellItem> folder;
+      if (SUCCEEDED(::SHCreateItemFromIDList(pidl.get(), IID_IShellItem, folder.put_void()))) {
+        dlg->SetDefaultFolder(folder.get());
+        dlg->SetFolder(folder.get());
+      }
+    }
+  }
+  std::wstring chosen;
+  dlg->SetOptions(FOS_PICKFOLDERS);
+  if (SUCCEEDED(dlg->Show(owner))) {
+    zin::com_ptr<IShellItem> item;
+    if (SUCCEEDED(dlg->GetResult(item.put()))) {
+      zin::UniqueCoTaskMem<wchar_t> path;
+      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, path.put())) && path) chosen = path.get();
+    }
+  }
+  return chosen;
 }
 
 }  // namespace
@@ -191,34 +215,7 @@ void CDlgInstall::OnSelectPath(TNotifyUI&) {
   }
   zin::DebugRecord(L"%s", start);
 
-  IFileOpenDialog* dlg = nullptr;
-  if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IFileOpenDialog, reinterpret_cast<void**>(&dlg))))
-    return;
-  PIDLIST_ABSOLUTE pidl = nullptr;
-  if (SUCCEEDED(::SHParseDisplayName(start.c_str(), nullptr, &pidl, 0, nullptr))) {
-    IShellItem* folder = nullptr;
-    if (SUCCEEDED(::SHCreateItemFromIDList(pidl, IID_IShellItem, reinterpret_cast<void**>(&folder)))) {
-      dlg->SetDefaultFolder(folder);
-      dlg->SetFolder(folder);
-      Release(folder);
-    }
-    ::CoTaskMemFree(pidl);
-  }
-  std::wstring chosen;
-  dlg->SetOptions(FOS_PICKFOLDERS);
-  if (SUCCEEDED(dlg->Show(m_hWnd))) {
-    IShellItem* item = nullptr;
-    if (SUCCEEDED(dlg->GetResult(&item))) {
-      PWSTR path = nullptr;
-      if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
-        chosen = path;
-        ::CoTaskMemFree(path);
-      }
-      Release(item);
-    }
-  }
-  Release(dlg);
+  std::wstring chosen = PickFolder(m_hWnd, start);
   if (chosen.empty()) return;
 
   std::wstring base;
