@@ -5,6 +5,7 @@
 #include "dlginstall.h"
 #include "installmgr.h"
 #include "installrules.h"
+#include "winhandles.h"
 #include "zinscriptengine.h"
 
 using namespace skinui;
@@ -23,7 +24,9 @@ void CDlgInstall::StartInstallRun() {
     app_id = e.GetGlobalInt(kGlobalAppId);
   }
 
-  HANDLE thread = ::CreateThread(nullptr, 0, InstallWorker, m_hWnd, 0, nullptr);
+  // Nothing waits on the worker (its done message ends the run): the handle
+  // only has to be closed.
+  zin::UniqueHandle thread(::CreateThread(nullptr, 0, InstallWorker, m_hWnd, 0, nullptr));
   if (!thread) {
     // Nothing will ever post the done message: the window must stay closable.
     ZIN_LOG("install worker not started (error {}): nothing is installed", ::GetLastError());
@@ -32,7 +35,6 @@ void CDlgInstall::StartInstallRun() {
   }
   run_active_ = true;
   worker_running_ = true;
-  ::CloseHandle(thread);
 
   progress_->SetValue(0);
   progress_->SetTimer(TIMER_PROGRESS_STEP, 300);
