@@ -88,8 +88,8 @@ if [[ $(cat "$P.kind" 2>/dev/null) != "$pkind" ]] || stale "$P.stamp" "$ZIN_BUIL
 fi
 
 # The helper that times a run and reads its peak working set.
-if stale "$B/peakrun.exe" "$root/tools/bench/peakrun.cpp"; then
-  i686-w64-mingw32-g++ -O2 -s -static -municode -o "$B/peakrun.exe" \
+if stale "$B/peakrun.exe" "$root/tools/bench/peakrun.cpp" "$root/tests/helpers/debugrecords.h"; then
+  i686-w64-mingw32-g++ -O2 -s -static -municode -I"$root/tests/helpers" -o "$B/peakrun.exe" \
     "$root/tools/bench/peakrun.cpp" -lpsapi
 fi
 

@@ -14,44 +14,7 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-// One debug record of the child as "SECONDS TEXT" (CR and LF shown as \r \n).
-void WriteRecord(FILE* f, double seconds, const std::wstring& text) {
-  std::wstring esc;
-  for (wchar_t c : text) {
-    if (c == L'\r') esc += L"\\r";
-    else if (c == L'\n') esc += L"\\n";
-    else esc += c;
-  }
-  int n = WideCharToMultiByte(CP_UTF8, 0, esc.c_str(), static_cast<int>(esc.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string s(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, esc.c_str(), static_cast<int>(esc.size()), &s[0], n, nullptr,
-                      nullptr);
-  fprintf(f, "%.4f %s\n", seconds, s.c_str());
-}
-
-std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& s) {
-  SIZE_T got = 0;
-  if (s.fUnicode) {
-    std::wstring w(s.nDebugStringLength, L'\0');
-    ReadProcessMemory(process, s.lpDebugStringData, &w[0], s.nDebugStringLength * sizeof(wchar_t),
-                      &got);
-    w.resize(wcsnlen(w.c_str(), w.size()));
-    return w;
-  }
-  // Wine delivers OutputDebugStringW in the ANSI code page.
-  std::string a(s.nDebugStringLength, '\0');
-  ReadProcessMemory(process, s.lpDebugStringData, &a[0], s.nDebugStringLength, &got);
-  a.resize(strnlen(a.c_str(), a.size()));
-  int n = MultiByteToWideChar(CP_ACP, 0, a.data(), static_cast<int>(a.size()), nullptr, 0);
-  std::wstring w(n, L'\0');
-  MultiByteToWideChar(CP_ACP, 0, a.data(), static_cast<int>(a.size()), &w[0], n);
-  return w;
-}
-
-}  // namespace
+#include "debugrecords.h"
 
 int wmain(int argc, wchar_t** argv) {
   FILE* records = nullptr;
@@ -91,38 +54,15 @@ int wmain(int argc, wchar_t** argv) {
     }
   };
   if (records) {
-    for (bool running = true; running;) {
-      DEBUG_EVENT ev;
-      if (!WaitForDebugEvent(&ev, INFINITE)) break;
-      DWORD cont = DBG_CONTINUE;
-      switch (ev.dwDebugEventCode) {
-        case OUTPUT_DEBUG_STRING_EVENT: {
-          std::wstring text = ReadDebugString(pi.hProcess, ev.u.DebugString);
-          LARGE_INTEGER now;
-          QueryPerformanceCounter(&now);
-          WriteRecord(records, double(now.QuadPart - t0.QuadPart) / double(f.QuadPart), text);
-          sample();
-          break;
-        }
-        case EXCEPTION_DEBUG_EVENT:
-          if (ev.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
-            cont = DBG_EXCEPTION_NOT_HANDLED;
-          break;
-        case CREATE_PROCESS_DEBUG_EVENT:
-          if (ev.u.CreateProcessInfo.hFile) CloseHandle(ev.u.CreateProcessInfo.hFile);
-          break;
-        case LOAD_DLL_DEBUG_EVENT:
-          if (ev.u.LoadDll.hFile) CloseHandle(ev.u.LoadDll.hFile);
-          break;
-        case EXIT_PROCESS_DEBUG_EVENT:
-          running = false;
-          break;
-        default:
-          break;
-      }
-      if (running) sample();
-      ContinueDebugEvent(ev.dwProcessId, ev.dwThreadId, cont);
-    }
+    // One record as "SECONDS TEXT", seconds since the start.
+    auto on_record = [&](const std::wstring& text) {
+      LARGE_INTEGER now;
+      QueryPerformanceCounter(&now);
+      double seconds = double(now.QuadPart - t0.QuadPart) / double(f.QuadPart);
+      fprintf(records, "%.4f %s\n", seconds, debugrecords::EscapedUtf8(text).c_str());
+      sample();
+    };
+    debugrecords::DebugLoop(pi.hProcess, on_record, sample);
     WaitForSingleObject(pi.hProcess, INFINITE);
     fclose(records);
   } else {
