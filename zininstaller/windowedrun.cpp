@@ -1,7 +1,6 @@
 // The windowed run: skin package, DPI awareness, HTTP library, statistics,
 // the installer window and the shutdown in reverse order.
 #include <windows.h>
-#include <objbase.h>
 
 #include "appglobals.h"
 #include "http/chttpclient.h"
@@ -71,7 +70,6 @@ void RunWindowed() {
     skinui::CPaintManagerUI::Term();
     stat->Uninit();
     zin::HttpGlobalCleanup();
-    ::CoUninitialize();
     if (!g_log_path.empty()) ::MoveFileExW(g_log_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
 }

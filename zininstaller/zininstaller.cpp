@@ -1,6 +1,5 @@
 // Entry point: start-up, single instance and the choice of run mode.
 #include <windows.h>
-#include <objbase.h>
 #include <sddl.h>
 
 #include <string>
@@ -165,7 +164,6 @@ void RunSilent() {
     ::SendMessageW(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(g_listen_wnd)),
                    WM_LISTENER_INSTALL_DONE, 0, 0);
   }
-  ::CoUninitialize();
   ScheduleLogDeletion();
 }
 
@@ -221,7 +219,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return zin::RunExitCode();
   }
 
-  ::CoInitialize(nullptr);
+  // Ends with this function, before the static objects go.
+  const zin::UniqueInit com = zin::InitCom();
   CInstallMgr::Instance().BeforeInit();
 
   if (DecideSilent())
