@@ -43,13 +43,13 @@ struct Args {
 Args ParseArgs() {
   Args a;
   int argc = 0;
-  LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  zin::UniqueLocal owner(::CommandLineToArgvW(::GetCommandLineW(), &argc));
+  LPWSTR* argv = static_cast<LPWSTR*>(owner.get());
   for (int i = 1; argv && i < argc; ++i) {
     std::wstring s = argv[i];
     if (s == kSilentSwitch || s == kSilentSwitchLower) a.silent = true;
     else if (s == kInstallDirSwitch && i + 1 < argc) a.install_dir = argv[++i];
   }
-  if (argv) ::LocalFree(argv);
   return a;
 }
 
@@ -80,11 +80,12 @@ bool CreatePrivateFolder(std::wstring* out) {
   if (!::GetTokenInformation(token.get(), TokenUser, buf.data(), len, &len)) return false;
   LPWSTR sid = nullptr;
   if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buf.data())->User.Sid, &sid)) return false;
+  zin::UniqueLocal free_sid(sid);
   std::wstring sddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + std::wstring(sid) + L")";
-  ::LocalFree(sid);
   PSECURITY_DESCRIPTOR sd = nullptr;
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
     return false;
+  zin::UniqueLocal free_sd(sd);
   SECURITY_ATTRIBUTES sa = {sizeof sa, sd, FALSE};
   wchar_t tmp[MAX_PATH];
   DWORD n = ::GetTempPathW(MAX_PATH, tmp);
@@ -100,7 +101,6 @@ bool CreatePrivateFolder(std::wstring* out) {
       }
     }
   }
-  ::LocalFree(sd);
   return ok;
 }
 
@@ -126,11 +126,10 @@ int RunOriginal(const Args& args) {
     ::RemoveDirectoryW(dir.c_str());
     return kNotRemoved;
   }
-  ::CloseHandle(pi.hThread);
-  ::WaitForSingleObject(pi.hProcess, INFINITE);
+  zin::UniqueHandle thread(pi.hThread), process(pi.hProcess);
+  ::WaitForSingleObject(process.get(), INFINITE);
   DWORD code = kNotRemoved;
-  ::GetExitCodeProcess(pi.hProcess, &code);
-  ::CloseHandle(pi.hProcess);
+  ::GetExitCodeProcess(process.get(), &code);
   return static_cast<int>(code);
 }
 
@@ -156,10 +155,8 @@ void Fire(LockedEngine& engine, const char* function) {
 
 bool KeyExists(HKEY root, const std::wstring& sub) {
   if (sub.empty()) return false;
-  HKEY k = nullptr;
-  if (::RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &k) != ERROR_SUCCESS) return false;
-  ::RegCloseKey(k);
-  return true;
+  zin::UniqueHKey k;
+  return ::RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, k.put()) == ERROR_SUCCESS;
 }
 
 // Every file still in dir (recursively) except skip.
@@ -243,28 +240,31 @@ int RunCopy(const Args& args) {
   e.SetGlobalBool(kGlobalKeepUserSetting, false);
   e.SetGlobalBool(kGlobalClearUserData, choices.clear_user_data);
 
-  ::CoInitialize(nullptr);
-  Fire(e, kEventBeforeInit);
-  Fire(e, kEventOnUninstall);
-  if (!args.silent && AskFeedback(product, &choices.feedback)) {
-    e.SetGlobalText(kGlobalReasons, choices.feedback.reasons);
-    e.SetGlobalText(kGlobalSuggestion, choices.feedback.suggestion);
-    e.SetGlobalText(kGlobalContact, choices.feedback.contact);
-    Fire(e, kEventFeedBack);
-  }
-  Fire(e, kEventAfterUninstall);
+  int code = kNotRemoved;
+  {
+    // COM for the events' shell calls; it ends before the closing box.
+    auto com = zin::InitCom();
+    Fire(e, kEventBeforeInit);
+    Fire(e, kEventOnUninstall);
+    if (!args.silent && AskFeedback(product, &choices.feedback)) {
+      e.SetGlobalText(kGlobalReasons, choices.feedback.reasons);
+      e.SetGlobalText(kGlobalSuggestion, choices.feedback.suggestion);
+      e.SetGlobalText(kGlobalContact, choices.feedback.contact);
+      Fire(e, kEventFeedBack);
+    }
+    Fire(e, kEventAfterUninstall);
 
-  // Removed: the entry and product keys are gone, and the install folder is
-  // gone or holds only what is scheduled for deletion at reboot.
-  bool keys_gone = !KeyExists(HKEY_LOCAL_MACHINE, uninst_key) && !KeyExists(HKEY_LOCAL_MACHINE, product_key);
-  std::wstring original = dir + L"\\" + kUninstallerName;
-  std::vector<std::wstring> rest;
-  bool folder_exists = ::GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (folder_exists) RemainingFiles(dir, original, &rest);
-  int code = keys_gone && rest.empty() ? kRemoved : kNotRemoved;
-  if (code == kRemoved && folder_exists) ScheduleTreeRemoval(dir);  // the waiting original and the folder
-  schedule_self();
-  ::CoUninitialize();
+    // Removed: the entry and product keys are gone, and the install folder is
+    // gone or holds only what is scheduled for deletion at reboot.
+    bool keys_gone = !KeyExists(HKEY_LOCAL_MACHINE, uninst_key) && !KeyExists(HKEY_LOCAL_MACHINE, product_key);
+    std::wstring original = dir + L"\\" + kUninstallerName;
+    std::vector<std::wstring> rest;
+    bool folder_exists = ::GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (folder_exists) RemainingFiles(dir, original, &rest);
+    code = keys_gone && rest.empty() ? kRemoved : kNotRemoved;
+    if (code == kRemoved && folder_exists) ScheduleTreeRemoval(dir);  // the waiting original and the folder
+    schedule_self();
+  }
   if (!args.silent) ShowDone(product, code == kRemoved);
   return code;
 }
