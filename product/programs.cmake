@@ -44,6 +44,9 @@ function(zelvo_version_resource target file description)
     set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${V_ICON})
   endif()
 endfunction()
+# The header-only owners and Win32 helpers of utility/base (winhandles.h,
+# win32util.h); the product links none of the installer's libraries.
+set(ZELVO_BASE_INCLUDE ${PROJECT_SOURCE_DIR}/utility/base)
 # The product's icon: the one of the skin package.
 set(ZELVO_ICON ${CMAKE_BINARY_DIR}/skin/zelvo.ico)
 
@@ -62,6 +65,7 @@ zelvo_version_resource(zelvo_service ZelvoService.exe "Zelvo 看图服务")
 add_library(zelvo_funchelper SHARED ${CMAKE_CURRENT_SOURCE_DIR}/funchelper/funchelper.cpp)
 set_target_properties(zelvo_funchelper PROPERTIES OUTPUT_NAME func_helper PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${ZELVO_BIN})
 target_link_options(zelvo_funchelper PRIVATE -Wl,--kill-at)
+target_include_directories(zelvo_funchelper PRIVATE ${ZELVO_BASE_INCLUDE})
 target_link_libraries(zelvo_funchelper PRIVATE ole32 shell32 advapi32 uuid)
 zin_delay_import(zelvo_funchelper crypt32.dll)
 zelvo_version_resource(zelvo_funchelper func_helper.dll "Zelvo 看图安装助手")

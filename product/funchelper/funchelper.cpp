@@ -10,21 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "winhandles.h"
+
 namespace {
 
 std::wstring Arg(const wchar_t* s) { return s ? std::wstring(s) : std::wstring(); }
 
 bool ReadAll(const std::wstring& path, std::vector<BYTE>* out) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  zin::UniqueFile f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return false;
   LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(f, &size) && size.QuadPart > 0 && size.QuadPart < (1 << 20);
+  bool ok = GetFileSizeEx(f.get(), &size) && size.QuadPart > 0 && size.QuadPart < (1 << 20);
   if (ok) {
     out->resize(static_cast<size_t>(size.QuadPart));
     DWORD got = 0;
-    ok = ReadFile(f, out->data(), static_cast<DWORD>(out->size()), &got, nullptr) && got == out->size();
+    ok = ReadFile(f.get(), out->data(), static_cast<DWORD>(out->size()), &got, nullptr) && got == out->size();
   }
-  CloseHandle(f);
   return ok;
 }
 
@@ -50,9 +51,9 @@ void RecordAcl(const std::wstring& path, PACL acl) {
       SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE) &&
       ConvertSecurityDescriptorToStringSecurityDescriptorW(&sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
                                                            nullptr)) {
+    zin::UniqueLocal free_text(text);
     std::wstring line = L"func_helper: access list of " + path + L": " + text;
     OutputDebugStringW(line.c_str());
-    LocalFree(text);
   }
 }
 
@@ -110,6 +111,7 @@ __declspec(dllexport) BOOL WINAPI AllowAccountPrivilege(const wchar_t* folder) {
   if (GetNamedSecurityInfoW(data.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old_acl,
                             nullptr, &sd) != ERROR_SUCCESS)
     return FALSE;
+  zin::UniqueLocal free_sd(sd);
   EXPLICIT_ACCESSW ea = {};
   ea.grfAccessPermissions = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
   ea.grfAccessMode = GRANT_ACCESS;
@@ -120,12 +122,11 @@ __declspec(dllexport) BOOL WINAPI AllowAccountPrivilege(const wchar_t* folder) {
   PACL new_acl = nullptr;
   DWORD r = SetEntriesInAclW(1, &ea, old_acl, &new_acl);
   if (r == ERROR_SUCCESS) {
+    zin::UniqueLocal free_acl(new_acl);
     r = SetNamedSecurityInfoW(const_cast<wchar_t*>(data.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
                               nullptr, nullptr, new_acl, nullptr);
     if (r == ERROR_SUCCESS) RecordAcl(data, new_acl);
-    LocalFree(new_acl);
   }
-  LocalFree(sd);
   return r == ERROR_SUCCESS;
 }
 
@@ -138,22 +139,17 @@ __declspec(dllexport) void WINAPI CreateDesktopShortcut(const wchar_t* target, c
   if (t.empty() || n.empty() || n.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos) return;
   wchar_t desktop[MAX_PATH];
   if (FAILED(SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop))) return;
-  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  IShellLinkW* link = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                 reinterpret_cast<void**>(&link)))) {
+  auto com = zin::InitCom();
+  zin::com_ptr<IShellLinkW> link;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.put_void()))) {
     link->SetPath(t.c_str());
     std::wstring dir = t.substr(0, t.find_last_of(L'\\'));
     link->SetWorkingDirectory(dir.c_str());
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (auto file = link.query<IPersistFile>()) {
       std::wstring lnk = std::wstring(desktop) + L"\\" + n + L".lnk";
       file->Save(lnk.c_str(), TRUE);
-      file->Release();
     }
-    link->Release();
   }
-  if (SUCCEEDED(init)) CoUninitialize();
 }
 
 }  // extern "C"
