@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win32util.h"
+#include "winhandles.h"
 
 namespace zin {
 
@@ -23,22 +24,19 @@ struct Cng {
   decltype(&::BCryptFinishHash) finish = nullptr;
   decltype(&::BCryptDestroyHash) destroy = nullptr;
   decltype(&::BCryptCloseAlgorithmProvider) close = nullptr;
-  HMODULE module = nullptr;
+  UniqueLibrary module;
 
   bool Load() {
-    module = LoadSystemLibrary(L"bcrypt.dll");
+    module.reset(LoadSystemLibrary(L"bcrypt.dll"));
     if (!module) return false;
-    open = GetProc<decltype(open)>(module, "BCryptOpenAlgorithmProvider");
-    get_property = GetProc<decltype(get_property)>(module, "BCryptGetProperty");
-    create = GetProc<decltype(create)>(module, "BCryptCreateHash");
-    hash_data = GetProc<decltype(hash_data)>(module, "BCryptHashData");
-    finish = GetProc<decltype(finish)>(module, "BCryptFinishHash");
-    destroy = GetProc<decltype(destroy)>(module, "BCryptDestroyHash");
-    close = GetProc<decltype(close)>(module, "BCryptCloseAlgorithmProvider");
+    open = GetProc<decltype(open)>(module.get(), "BCryptOpenAlgorithmProvider");
+    get_property = GetProc<decltype(get_property)>(module.get(), "BCryptGetProperty");
+    create = GetProc<decltype(create)>(module.get(), "BCryptCreateHash");
+    hash_data = GetProc<decltype(hash_data)>(module.get(), "BCryptHashData");
+    finish = GetProc<decltype(finish)>(module.get(), "BCryptFinishHash");
+    destroy = GetProc<decltype(destroy)>(module.get(), "BCryptDestroyHash");
+    close = GetProc<decltype(close)>(module.get(), "BCryptCloseAlgorithmProvider");
     return open && get_property && create && hash_data && finish && destroy && close;
-  }
-  ~Cng() {
-    if (module) ::FreeLibrary(module);
   }
 };
 

@@ -115,11 +115,10 @@ bool VYStatModule::Init(int32_t app_id, const std::wstring& product_key,
   if (slash == std::wstring::npos) return false;
   path.resize(slash + 1);
   path += L"qmstat.dll";
-  HMODULE lib = LoadVerifiedLibrary(path);
-  if (!lib) return false;
-  module_ = lib;
+  module_.reset(LoadVerifiedLibrary(path));
+  if (!module_) return false;
   for (int i = 0; i < kStatExportCount; ++i)
-    exports_[i] = reinterpret_cast<void*>(::GetProcAddress(module_, kStatExportNames[i]));
+    exports_[i] = reinterpret_cast<void*>(::GetProcAddress(module_.get(), kStatExportNames[i]));
 
   uint32_t union_id = ReadUnionId(product_key_);
   if (auto f = reinterpret_cast<FnWord>(exports_[kStatAppId]))
@@ -150,8 +149,7 @@ void VYStatModule::Uninit() {
   Stop();
   if (auto f = reinterpret_cast<FnVoid>(exports_[kStatOffline])) f();
   if (auto f = reinterpret_cast<FnWord>(exports_[kStatClose])) f(200);
-  if (module_) ::FreeLibrary(module_);
-  module_ = nullptr;
+  module_.reset();
   for (void*& e : exports_) e = nullptr;
 }
 

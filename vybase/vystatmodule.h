@@ -10,6 +10,7 @@
 
 #include "singlet.h"
 #include "threadpool.h"
+#include "winhandles.h"
 
 namespace zin {
 
@@ -55,7 +56,7 @@ class VYStatModule : public ThreadPoolImpl, public std::enable_shared_from_this<
   void SendEvent(uint32_t event_id);
 
   void* exports_[kStatExportCount] = {};
-  HMODULE module_ = nullptr;
+  UniqueLibrary module_;
   int32_t app_id_ = 0;
   std::wstring product_key_;
   std::wstring dispatch_host_;
