@@ -1,8 +1,8 @@
 #include "threadpool.h"
 
 #include <windows.h>
-#include <objbase.h>
-#include <ole2.h>
+
+#include "winhandles.h"
 
 namespace zin {
 
@@ -51,8 +51,9 @@ void ThreadPoolImpl::Stop() {
 }
 
 void ThreadPoolImpl::WorkerLoop() {
-  ::CoInitialize(nullptr);
-  ::OleInitialize(nullptr);
+  // Declared in this order so that OLE ends before COM.
+  const UniqueInit com = InitCom();
+  const UniqueInit ole = InitOle();
   while (running_.load()) {
     {
       std::unique_lock<std::mutex> wait(wait_mutex_);
@@ -86,8 +87,6 @@ void ThreadPoolImpl::WorkerLoop() {
     }
     task.reset();
   }
-  ::OleUninitialize();
-  ::CoUninitialize();
 }
 
 }  // namespace zin
