@@ -29,6 +29,9 @@ install_n_running() {
   "${WR[@]}" "$UP_DIR\\Zelvo.exe" &
   MAIN_PID=$!
   "${WR[@]}" "$TB/uidriver.exe" wait ZelvoMainWindow --timeout 30 || fail "$1: N's Zelvo.exe did not start"
+  # What N+1 must keep is there when it starts (a loss is then N+1's).
+  check_eq "$(reg_value "$RKEY_CU" MerchantID)" "REG_SZ keep-me" "$1: MerchantID before N+1"
+  check_eq "$(reg_value "$RKEY_CU" UnionId)" "REG_DWORD 0x66da" "$1: UnionId before N+1"
 }
 
 # The old main program ended (bounded wait).
