@@ -133,7 +133,7 @@ int Lua_DelFileRecursive(lua_State* L) {
   if (!Exists(path)) return BoolResult(L, true);
   if (IsDirectory(path)) {
     DebugRecord(L"PathIsDirectoryW");
-    ZINScriptEngine::DeleteDirectories(path);
+    ZINScriptEngine::DeleteDirectories(path, zin::host::InstallFolder(L));
   } else {
     DebugRecord(L"Path is file!");
     if (!RefusedThroughLink(L, L"Lua_DelFileRecursive", path)) ::DeleteFileW(path.c_str());
@@ -151,7 +151,7 @@ int Lua_DelFileRecursiveEx(lua_State* L) {
     ZINScriptEngine::DeleteErrorFn on_error;
     if (callback.valid())
       on_error = [&callback](const std::wstring& p, DWORD code) { callback.Call(p, code); };
-    ZINScriptEngine::DeleteDirectoriesEx(path, on_error);
+    ZINScriptEngine::DeleteDirectoriesEx(path, zin::host::InstallFolder(L), on_error);
   } else {
     DebugRecord(L"Path is file!");
     if (RefusedThroughLink(L, L"Lua_DelFileRecursiveEx", path)) return 0;

@@ -80,15 +80,15 @@ std::optional<LockedEngine> ZINScriptEngine::TryLock() {
   return LockedEngine(e.L_, std::move(hold));
 }
 
-// Called from host functions, inside an event that holds the lock.
-void ZINScriptEngine::DeleteDirectories(const std::wstring& path) {
-  zin::DeleteTree(L"ZINScriptEngine::DeleteDirectories", path,
-                  zin::host::InstallFolder(Instance().L_));
+void ZINScriptEngine::DeleteDirectories(const std::wstring& path,
+                                        const std::wstring& install_folder) {
+  zin::DeleteTree(L"ZINScriptEngine::DeleteDirectories", path, install_folder);
 }
 
-void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path, const DeleteErrorFn& on_error) {
-  zin::DeleteTree(L"ZINScriptEngine::DeleteDirectoriesEx", path,
-                  zin::host::InstallFolder(Instance().L_), on_error);
+void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path,
+                                          const std::wstring& install_folder,
+                                          const DeleteErrorFn& on_error) {
+  zin::DeleteTree(L"ZINScriptEngine::DeleteDirectoriesEx", path, install_folder, on_error);
 }
 
 void ZINScriptEngine::SetAbruptExitCode(UINT code) { g_abrupt_exit_code = code; }

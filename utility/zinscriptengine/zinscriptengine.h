@@ -61,10 +61,13 @@ class ZINScriptEngine {
 
   // Delete a folder with everything below it (or the entries a pattern
   // matches). Roots and well-known folders are refused; links are removed,
-  // never followed. The Ex form reports each file it cannot delete.
+  // never followed; a path below install_folder through a link is refused.
+  // The caller reads install_folder from the state it holds. The Ex form
+  // reports each file it cannot delete.
   using DeleteErrorFn = zin::DeleteErrorFn;
-  static void DeleteDirectories(const std::wstring& path);
-  static void DeleteDirectoriesEx(const std::wstring& path, const DeleteErrorFn& on_error = nullptr);
+  static void DeleteDirectories(const std::wstring& path, const std::wstring& install_folder);
+  static void DeleteDirectoriesEx(const std::wstring& path, const std::wstring& install_folder,
+                                  const DeleteErrorFn& on_error = nullptr);
 
   // Exit code of an abrupt end through the script error box (0 for the installer).
   static void SetAbruptExitCode(UINT code);
