@@ -9,6 +9,7 @@
 #include "portable/deleteguard.h"
 #include "portable/logretention.h"
 #include "strconv.h"
+#include "winhandles.h"
 
 namespace zin {
 
@@ -87,20 +88,19 @@ void CVYBaseLog::DeleteOldLogFiles(const std::string& dir, const std::string& ba
   std::string today = TodayLogName(base, st.wYear, st.wMonth, st.wDay);
   WIN32_FIND_DATAA fd;
   std::string pattern = dir + "\\*.*";
-  HANDLE h = ::FindFirstFileA(pattern.c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) {
+  UniqueFind h(::FindFirstFileA(pattern.c_str(), &fd));
+  if (!h) {
     std::string msg = WideToMulti(L"搜索失败!", wcslen(L"搜索失败!"), CP_ACP);
     std::fputs(msg.c_str(), stdout);
     return;
   }
   // The first entry is not examined (in an ordinary folder it is ".").
-  while (::FindNextFileA(h, &fd)) {
+  while (::FindNextFileA(h.get(), &fd)) {
     if (ShouldDeleteLogFile(fd.cFileName, base, today)) {
       std::string victim = dir + "\\" + fd.cFileName;
       ::DeleteFileA(victim.c_str());
     }
   }
-  ::FindClose(h);
 }
 
 void CVYBaseLog::InitLogger(const std::string& path) {
