@@ -4,6 +4,7 @@
 
 #include "strconv.h"
 #include "win32util.h"
+#include "winhandles.h"
 
 namespace zin {
 
@@ -22,8 +23,8 @@ UINT ExecWithApplication(const std::wstring& application, const std::string& ans
     DWORD err = ::GetLastError();
     return err < 32 ? static_cast<UINT>(err) : ERROR_BAD_FORMAT;
   }
-  ::CloseHandle(pi.hThread);
-  ::CloseHandle(pi.hProcess);
+  // Nothing waits for the program: both handles only have to be closed.
+  UniqueHandle thread(pi.hThread), process(pi.hProcess);
   return 33;
 }
 
