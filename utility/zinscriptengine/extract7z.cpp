@@ -449,11 +449,7 @@ bool ExtractFile(lua_State* L, const std::wstring& dest, zin::sevenz::IFileWrite
 // Lua_UnCompress7z(archive, destination [, fromFile [, onFileDone [, onCreateError]]])
 int Lua_UnCompress7z(lua_State* L) {
   int n = lua_gettop(L);
-  if (n < 2 || n > 5) {
-    zin::DebugRecord(kArgCountRecord, kFun, n);
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (n < 2 || n > 5) return zin::host::FailResult(L, kArgCountRecord, kFun, n);
   // Callbacks come from the top: a function in the fifth place, then one in
   // the fourth; with four arguments a function in the fourth place.
   std::optional<zin::host::Callback> on_create_error, on_done;
@@ -466,27 +462,21 @@ int Lua_UnCompress7z(lua_State* L) {
 
   std::wstring dest = zin::host::PathArg(L, 2);
   if (!::PathFileExistsW(dest.c_str())) {
-    zin::DebugRecord(zin::rec::kNotExists, kFun, dest);
     lua_settop(L, n);
-    lua_pushboolean(L, 0);
-    return 1;
+    return zin::host::FailResult(L, zin::rec::kNotExists, kFun, dest);
   }
   DiskWriter out(on_done ? &*on_done : nullptr, on_create_error ? &*on_create_error : nullptr);
   const bool from_file = n >= 3 && lua_type(L, 3) == LUA_TBOOLEAN && lua_toboolean(L, 3);
   int code = 0;
   bool started = from_file ? ExtractFile(L, dest, out, &code) : ExtractResource(L, dest, out, &code);
   lua_settop(L, n);
-  if (!started) {
-    lua_pushboolean(L, 0);
-    return 1;
-  }
+  if (!started) return zin::host::BoolResult(L, false);
   if (code == zin::sevenz::kOk) {
     zin::DebugRecord(kSuccessRecord);
   } else {
     zin::DebugRecord(kFailedRecord, kFun);
   }
-  lua_pushboolean(L, code == zin::sevenz::kOk);
-  return 1;
+  return zin::host::BoolResult(L, code == zin::sevenz::kOk);
 }
 
 }  // namespace
