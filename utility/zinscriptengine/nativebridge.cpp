@@ -11,6 +11,7 @@
 #include "hostargs.h"
 #include "scriptbuffers.h"
 #include "strconv.h"
+#include "win32util.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -78,6 +79,8 @@ int Load(lua_State* L) {
 int UnLoad(lua_State* L) {
   int top = lua_gettop(L);
   if (top >= 1) {
+    // The script owns the module and frees it here, never at collection, so
+    // the slot holds a plain handle rather than an owner.
     if (auto* slot = static_cast<HMODULE*>(luaL_testudata(L, top, kDllManagerMeta)))
       ::FreeLibrary(*slot);
   }
@@ -192,7 +195,7 @@ int Get(lua_State* L) {
     proc.assign(s, len);
     lua_pop(L, 1);
   }
-  FARPROC pfn = ::GetProcAddress(*slot, proc.c_str());
+  void* pfn = zin::GetProc<void*>(*slot, proc.c_str());
   if (!pfn) {
     DWORD err = ::GetLastError();
     ::OutputDebugStringW(L"if (nullptr == pfn)");
@@ -202,7 +205,7 @@ int Get(lua_State* L) {
   }
   lua_pushvalue(L, 3);
   lua_pushvalue(L, 4);
-  lua_pushlightuserdata(L, reinterpret_cast<void*>(pfn));
+  lua_pushlightuserdata(L, pfn);
   lua_pushcclosure(L, NativeCall, 3);
   lua_pushnumber(L, 0);
   return 2;
