@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "comserver.h"
 #include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
@@ -36,34 +37,23 @@ int Lua_CreateShortcut(lua_State* L) {
 }
 
 int Lua_RegSvr32(lua_State* L) {
-  zin::UniqueLibrary dll;  // freed after OLE is uninitialised
-  auto ole = zin::InitOle();
   std::wstring path = PathArg(L, 1);
   if (!::PathFileExistsW(path.c_str())) {
     return FailResult(L, zin::rec::kNotExists, L"Lua_RegSvr32", path);
   }
+  const bool install = FlagArg(L, 2);
   // Unregistering runs the server's code; one reached through a link in the
   // install folder is not the product's.
-  if (!FlagArg(L, 2) && zin::host::RefusedThroughLink(L, L"Lua_RegSvr32", path, true)) {
+  if (!install && zin::host::RefusedThroughLink(L, L"Lua_RegSvr32", path, true)) {
     return BoolResult(L, false);
   }
-  // Dependencies of the server come from its own folder and the system
-  // folder, never from the installer's folder or the current directory.
-  wchar_t full[MAX_PATH];
-  DWORD n = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-  if (n > 0 && n < MAX_PATH)
-    dll.reset(::LoadLibraryExW(full, nullptr,
-                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
-  if (!dll) {
+  zin::ServerCall call = zin::CallServerRegistration(path, install);
+  if (call == zin::ServerCall::kNotLoaded) {
     zin::DebugRecord(zin::rec::kLoadLibraryFailed, L"Lua_RegSvr32", path);
     ZIN_ERROR_TRIPLET(L"");
     return BoolResult(L, false);
   }
-  using Entry = HRESULT(STDAPICALLTYPE*)();
-  const char* name = FlagArg(L, 2) ? "DllRegisterServer" : "DllUnregisterServer";
-  Entry entry = zin::GetProc<Entry>(dll.get(), name);
-  bool ok = entry && SUCCEEDED(entry());
-  return BoolResult(L, ok);
+  return BoolResult(L, call == zin::ServerCall::kDone);
 }
 
 int Lua_RegistDll(lua_State* L) {
