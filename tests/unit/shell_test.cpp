@@ -1,5 +1,5 @@
-// Base helpers behind the shell and files host functions: a COM server's
-// registration entry.
+// Base helpers behind the shell and files host functions: a resource written
+// to a file, a COM server's registration entry.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comserver.h"
+#include "resourcefile.h"
 #include "win32util.h"
 
 namespace {
@@ -19,12 +20,56 @@ std::wstring Scratch(const wchar_t* tag) {
   return d;
 }
 
+std::string ReadAll(const std::wstring& path) {
+  std::string out;
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  char buf[256];
+  DWORD n = 0;
+  while (::ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  ::CloseHandle(h);
+  return out;
+}
+
 void WriteText(const std::wstring& path, const std::string& text) {
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD n = 0;
   ::WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
   ::CloseHandle(h);
+}
+
+TEST(ShellResourceFile, WritesBytesWithTheExchangeRule) {
+  const std::wstring dir = Scratch(L"res");
+  static const char kArchive[] = "7z\xBC\xAF";
+  struct Case {
+    const wchar_t* type;
+    const char* data;  // null: a resource that could not be locked
+    DWORD size;
+    zin::ResourceWrite want;
+    std::string file;  // what the file holds afterwards
+  } cases[] = {
+      {L"_7Z", kArchive, 4, zin::ResourceWrite::kWritten, "z7\xBC\xAF"},
+      {L"_7Z", "ab", 2, zin::ResourceWrite::kWritten, "ba"},
+      {L"_7Z", "a", 1, zin::ResourceWrite::kWritten, "a"},
+      {L"_7z", kArchive, 4, zin::ResourceWrite::kWritten, kArchive},
+      {L"LUA", "return 1", 8, zin::ResourceWrite::kWritten, "return 1"},
+      {L"LUA", "", 0, zin::ResourceWrite::kWritten, ""},
+      {L"LUA", nullptr, 0, zin::ResourceWrite::kWritten, ""},
+      {L"_7Z", nullptr, 4, zin::ResourceWrite::kNotWritten, ""},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    const std::wstring path = dir + L"\\out" + std::to_wstring(i++) + L".bin";
+    WriteText(path, "old contents");
+    EXPECT_EQ(zin::WriteResourceFile(path, c.type, c.data, c.size), c.want) << i;
+    EXPECT_EQ(ReadAll(path), c.file) << i;
+  }
+  // The stored bytes are left as they are.
+  EXPECT_EQ(std::string(kArchive), "7z\xBC\xAF");
+  EXPECT_EQ(zin::WriteResourceFile(dir + L"\\no\\such\\folder.bin", L"LUA", "x", 1),
+            zin::ResourceWrite::kNotCreated);
 }
 
 TEST(ShellServerRegistration, LoadFailureKeepsTheLoadersError) {

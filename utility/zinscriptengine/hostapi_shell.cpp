@@ -11,6 +11,7 @@
 #include "hostargs.h"
 #include "hostrecords.h"
 #include "portable/regdata.h"
+#include "resourcefile.h"
 #include "shortcut.h"
 #include "strconv.h"
 #include "win32util.h"
@@ -81,11 +82,6 @@ int Lua_RegistDll(lua_State* L) {
   return BoolResult(L, true);
 }
 
-bool WriteAll(HANDLE file, const void* data, DWORD size) {
-  DWORD written = 0;
-  return ::WriteFile(file, data, size, &written, nullptr) && written == size;
-}
-
 int Lua_ExtractResource(lua_State* L) {
   std::wstring out = PathArg(L, 3);
   std::wstring type = TextArg(L, 1);
@@ -99,21 +95,15 @@ int Lua_ExtractResource(lua_State* L) {
     res = zin::LoadResourceBytes(self, name.c_str(), type.c_str());
   }
   if (!res.found) return FailResult(L, zin::rec::kLoadResourceFailed, L"Lua_ExtractResource");
-  zin::UniqueFile file(::CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return FailResult(L, zin::rec::kCreateFileFailed, L"Lua_ExtractResource", out);
-  const BYTE* data = static_cast<const BYTE*>(res.data);
-  DWORD size = res.size;
-  bool ok;
-  if (data && zin::ExchangesFirstTwoBytes(U16(type), size)) {
-    // The stored resource stays as it is; only what is written is exchanged.
-    const BYTE head[2] = {data[1], data[0]};
-    ok = WriteAll(file.get(), head, 2) && WriteAll(file.get(), data + 2, size - 2);
-  } else {
-    ok = data ? WriteAll(file.get(), data, size) : size == 0;
+  switch (zin::WriteResourceFile(out, type, res.data, res.size)) {
+    case zin::ResourceWrite::kWritten:
+      return BoolResult(L, true);
+    case zin::ResourceWrite::kNotCreated:
+      return FailResult(L, zin::rec::kCreateFileFailed, L"Lua_ExtractResource", out);
+    case zin::ResourceWrite::kNotWritten:
+      break;
   }
-  if (!ok) zin::DebugRecord(zin::rec::kWriteFileFailed, L"Lua_ExtractResource", out);
-  return BoolResult(L, ok);
+  return FailResult(L, zin::rec::kWriteFileFailed, L"Lua_ExtractResource", out);
 }
 
 }  // namespace
