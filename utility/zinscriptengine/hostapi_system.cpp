@@ -4,8 +4,8 @@
 #include <shlwapi.h>
 
 #include <string>
-#include <vector>
 
+#include "fixeddrives.h"
 #include "hostapi.h"
 #include "hostargs.h"
 #include "unattended.h"
@@ -53,29 +53,7 @@ int Lua_GetCommandLineArgv(lua_State* L) {
   return 1;
 }
 
-int Lua_GetDriverInstallPath(lua_State* L) {
-  std::vector<std::wstring> fixed;
-  const DWORD mask = ::GetLogicalDrives();
-  for (int i = 0; i < 26; ++i) {
-    if (!(mask & (1u << i))) continue;
-    const std::wstring drive{static_cast<wchar_t>(L'A' + i), L':'};  // letter and colon
-    if (::GetDriveTypeW(drive.c_str()) == DRIVE_FIXED) fixed.push_back(drive);
-  }
-  wchar_t expanded[MAX_PATH] = {};
-  DWORD n = ::ExpandEnvironmentStringsW(L"%ProgramFiles%\\", expanded, MAX_PATH);
-  if (n == 0 || n > MAX_PATH) expanded[0] = L'\0';
-  std::wstring result = expanded;
-  if (fixed.size() > 1 && result.size() >= 2) {
-    for (size_t i = 1; i < fixed.size(); ++i) {
-      std::wstring candidate = fixed[i] + result.substr(2);
-      if (::PathFileExistsW(candidate.c_str())) {
-        result = candidate;
-        break;
-      }
-    }
-  }
-  return TextResult(L, result);
-}
+int Lua_GetDriverInstallPath(lua_State* L) { return TextResult(L, zin::DriverInstallFolder()); }
 
 int Lua_ExitWindows(lua_State* L) {
   ProcessToolHelp::AdjustPrivilege(L"SeShutdownPrivilege", true);
