@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "win32util.h"
 #include "winhandles.h"
 
 namespace {
@@ -64,8 +65,7 @@ extern "C" {
 // True on Windows 7 exactly (6.1).
 __declspec(dllexport) BOOL WINAPI IsOSWin7() {
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto get = ntdll ? reinterpret_cast<RtlGetVersionFn>(GetProcAddress(ntdll, "RtlGetVersion")) : nullptr;
+  auto get = zin::GetProc<RtlGetVersionFn>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
   OSVERSIONINFOW v = {sizeof v};
   if (!get || get(&v) != 0) return FALSE;
   return v.dwMajorVersion == 6 && v.dwMinorVersion == 1;
