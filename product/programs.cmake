@@ -58,6 +58,7 @@ zelvo_program(zelvo_sync ZelvoSync ${CMAKE_CURRENT_SOURCE_DIR}/zelvosync/main.cp
 zelvo_version_resource(zelvo_sync ZelvoSync.exe "Zelvo 同步助手" ICON ${ZELVO_ICON})
 add_dependencies(zelvo_sync skin_package)
 zelvo_program(zelvo_service ZelvoService ${CMAKE_CURRENT_SOURCE_DIR}/service/main.cpp)
+target_include_directories(zelvo_service PRIVATE ${ZELVO_BASE_INCLUDE})
 target_link_libraries(zelvo_service PRIVATE advapi32 shell32)
 zelvo_version_resource(zelvo_service ZelvoService.exe "Zelvo 看图服务")
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "winhandles.h"
+
 namespace {
 
 constexpr wchar_t kServiceName[] = L"ZelvoSvc";
@@ -17,14 +19,6 @@ constexpr DWORD kStartWaitMs = 30000;
 SERVICE_STATUS_HANDLE g_status_handle = nullptr;
 SERVICE_STATUS g_status = {};
 HANDLE g_stop_event = nullptr;
-
-struct Sc {
-  SC_HANDLE h = nullptr;
-  explicit Sc(SC_HANDLE v) : h(v) {}
-  ~Sc() { if (h) CloseServiceHandle(h); }
-  Sc(const Sc&) = delete;
-  Sc& operator=(const Sc&) = delete;
-};
 
 void Report(DWORD state, DWORD exit_code = NO_ERROR, DWORD wait_hint = 0) {
   static DWORD checkpoint = 1;
@@ -54,15 +48,18 @@ void WINAPI ServiceMain(DWORD, LPWSTR*) {
   g_status_handle = RegisterServiceCtrlHandlerExW(kServiceName, Control, nullptr);
   if (!g_status_handle) return;
   Report(SERVICE_START_PENDING, NO_ERROR, 3000);
-  g_stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!g_stop_event) {
-    Report(SERVICE_STOPPED, GetLastError());
-    return;
+  {
+    // The stop event is closed once the request came, before the stopped report.
+    zin::UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!stop) {
+      Report(SERVICE_STOPPED, GetLastError());
+      return;
+    }
+    g_stop_event = stop.get();
+    Report(SERVICE_RUNNING);
+    // The demo service's work: wait for the stop request.
+    WaitForSingleObject(stop.get(), INFINITE);
   }
-  Report(SERVICE_RUNNING);
-  // The demo service's work: wait for the stop request.
-  WaitForSingleObject(g_stop_event, INFINITE);
-  CloseHandle(g_stop_event);
   Report(SERVICE_STOPPED);
 }
 
@@ -108,8 +105,8 @@ void SetDescription(SC_HANDLE svc) {
 // service cannot be updated; 4 an old service did not go away in time; 5 the
 // service cannot be created; 6 it does not start.
 int Install() {
-  Sc scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-  if (!scm.h) return 2;
+  zin::UniqueService scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (!scm) return 2;
   std::wstring bin = QuotedSelf();
   // A service of our name may be stopping or marked for deletion (the installer
   // asks for both without waiting): stop it if need be, let go of it and wait,
@@ -117,24 +114,24 @@ int Install() {
   DWORD end = GetTickCount() + kGoneWaitMs;
   for (;;) {
     {
-      Sc existing(OpenServiceW(scm.h, kServiceName, SERVICE_ALL_ACCESS));
-      if (existing.h) {
-        if (ChangeServiceConfigW(existing.h, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+      zin::UniqueService existing(OpenServiceW(scm.get(), kServiceName, SERVICE_ALL_ACCESS));
+      if (existing) {
+        if (ChangeServiceConfigW(existing.get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                  bin.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, kDisplayName)) {
           // Already installed: updated; restart it so that this program runs.
-          SetDescription(existing.h);
-          if (!StopAndWait(existing.h, kGoneWaitMs)) return 3;
-          return StartAndWait(existing.h) ? 0 : 6;
+          SetDescription(existing.get());
+          if (!StopAndWait(existing.get(), kGoneWaitMs)) return 3;
+          return StartAndWait(existing.get()) ? 0 : 6;
         }
         if (GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) return 3;
-        StopAndWait(existing.h, 0);
+        StopAndWait(existing.get(), 0);
       } else if (GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) {
-        Sc svc(CreateServiceW(scm.h, kServiceName, kDisplayName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                              SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, bin.c_str(), nullptr, nullptr, nullptr,
-                              nullptr, nullptr));
-        if (svc.h) {
-          SetDescription(svc.h);
-          return StartAndWait(svc.h) ? 0 : 6;
+        zin::UniqueService svc(CreateServiceW(scm.get(), kServiceName, kDisplayName, SERVICE_ALL_ACCESS,
+                                              SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                              bin.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+        if (svc) {
+          SetDescription(svc.get());
+          return StartAndWait(svc.get()) ? 0 : 6;
         }
         DWORD e = GetLastError();
         if (e != ERROR_SERVICE_MARKED_FOR_DELETE && e != ERROR_SERVICE_EXISTS) return 5;
@@ -150,22 +147,26 @@ int Install() {
 // Exit codes: 0 removed (or not installed); 2 no service manager; 3 it cannot
 // be opened; 4 it cannot be deleted.
 int Uninstall() {
-  Sc scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-  if (!scm.h) return 2;
-  Sc svc(OpenServiceW(scm.h, kServiceName, SERVICE_ALL_ACCESS));
-  if (!svc.h) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : 3;
-  StopAndWait(svc.h, kGoneWaitMs);
-  if (!DeleteService(svc.h) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) return 4;
+  zin::UniqueService scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (!scm) return 2;
+  zin::UniqueService svc(OpenServiceW(scm.get(), kServiceName, SERVICE_ALL_ACCESS));
+  if (!svc) return GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST ? 0 : 3;
+  StopAndWait(svc.get(), kGoneWaitMs);
+  if (!DeleteService(svc.get()) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) return 4;
   return 0;
+}
+
+std::wstring FirstArgument() {
+  int argc = 0;
+  zin::UniqueLocal owner(CommandLineToArgvW(GetCommandLineW(), &argc));
+  auto argv = static_cast<LPWSTR*>(owner.get());
+  return argv && argc > 1 ? argv[1] : L"";
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::wstring a = argv && argc > 1 ? argv[1] : L"";
-  if (argv) LocalFree(argv);
+  std::wstring a = FirstArgument();
   if (a == L"--install") return Install();
   if (a == L"--uninstall") return Uninstall();
   if (!a.empty()) return 1;
