@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "winhandles.h"
+
 namespace {
 
 constexpr wchar_t kClass[] = L"ZelvoMainWindow";
@@ -118,19 +120,25 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, m, wp, lp);
 }
 
+// How the program was started, as the window shows it.
+std::wstring HowStarted() {
+  int argc = 0;
+  zin::UniqueLocal owner(CommandLineToArgvW(GetCommandLineW(), &argc));
+  auto argv = static_cast<LPWSTR*>(owner.get());
+  std::wstring started = L"直接启动";
+  for (int i = 1; argv && i < argc; ++i) {
+    std::wstring a = argv[i];
+    if (a == L"/menu") started = L"从开始菜单启动";
+    else if (a == L"/auto") started = L"随 Windows 启动";
+    else started += L"，打开 " + a;
+  }
+  return started;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE inst, HINSTANCE, PWSTR, int show) {
-  int argc = 0;
-  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  g_started = L"直接启动";
-  for (int i = 1; argv && i < argc; ++i) {
-    std::wstring a = argv[i];
-    if (a == L"/menu") g_started = L"从开始菜单启动";
-    else if (a == L"/auto") g_started = L"随 Windows 启动";
-    else g_started += L"，打开 " + a;
-  }
-  if (argv) LocalFree(argv);
+  g_started = HowStarted();
 
   WNDCLASSEXW wc = {sizeof wc};
   wc.lpfnWndProc = Proc;
