@@ -86,6 +86,7 @@ endfunction()
 zelvo_shellext_header(h32 IShellExtZelvo "{6C1B8E52-4D3A-4F0B-9E47-2A8D5C7F1B31}" ZelvoShellExt "Zelvo.exe")
 target_compile_options(zelvo_shellext32 PRIVATE -include ${h32})
 target_link_options(zelvo_shellext32 PRIVATE -Wl,--kill-at)
+target_include_directories(zelvo_shellext32 PRIVATE ${ZELVO_BASE_INCLUDE})
 target_link_libraries(zelvo_shellext32 PRIVATE ole32 shell32 shlwapi advapi32 uuid)
 
 # The two 64-bit DLLs, built with the x86_64 compiler.
@@ -104,10 +105,11 @@ function(zelvo_shellext64 out clsid handler main_rel)
     COMMENT "64-bit resources of ${out}")
   add_custom_command(OUTPUT ${o}
     COMMAND ${ZIN_CXX64} -O2 -shared -static -s -DUNICODE -D_UNICODE -D_WIN32_WINNT=0x0601
-            -include ${h} -Wl,--no-insert-timestamp -Wl,--disable-auto-image-base
+            -include ${h} -I${ZELVO_BASE_INCLUDE} -Wl,--no-insert-timestamp -Wl,--disable-auto-image-base
             ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp ${res}
             -lole32 -lshell32 -lshlwapi -ladvapi32 -luuid -o ${o}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shellext/shellext.cpp ${h} ${res}
+            ${ZELVO_BASE_INCLUDE}/winhandles.h ${ZELVO_BASE_INCLUDE}/scope.h
     COMMENT "64-bit ${out}")
   set(ZELVO_SHELLEXT64 ${ZELVO_SHELLEXT64} ${o} PARENT_SCOPE)
 endfunction()

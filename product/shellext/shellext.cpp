@@ -13,6 +13,8 @@
 #include <atomic>
 #include <string>
 
+#include "winhandles.h"
+
 #ifndef ZELVO_CLSID_STR
 #error ZELVO_CLSID_STR must name the class id
 #endif
@@ -145,13 +147,11 @@ class Factory : public IClassFactory {
 Factory g_factory;
 
 LONG SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
-  HKEY k = nullptr;
-  LONG r = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
+  zin::UniqueHKey k;
+  LONG r = RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, k.put(), nullptr);
   if (r != ERROR_SUCCESS) return r;
-  r = RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(k);
-  return r;
+  return RegSetValueExW(k.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
 }
 
 HRESULT Unregister();
