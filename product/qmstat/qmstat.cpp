@@ -17,6 +17,7 @@
 
 #include "filehash.h"
 #include "udp_qm_sha256.h"
+#include "winhandles.h"
 
 namespace {
 
@@ -113,8 +114,8 @@ struct State {
   int in_flight = 0;
   uint32_t generation = 0;  // bumped by stat_close: the running sender ends
   bool ready = false;       // stat_init succeeded and no stat_close since
-  HANDLE sender = nullptr;
-  HMODULE udp = nullptr;
+  zin::UniqueHandle sender;
+  zin::UniqueLibrary udp;
   int(__stdcall* udp_send)(const char*, int, const void*, int) = nullptr;
 };
 State* g_state = new State;  // never destroyed: a sender may outlive detach
@@ -157,20 +158,19 @@ bool LoadTransport(State& s) {
   std::wstring folder = OwnFolder();
   if (folder.empty()) return false;
   std::wstring path = folder + L"udp_qm.dll";
-  HANDLE file = zin::OpenLocked(path);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::string actual = zin::Sha256OfHandle(file);
-  HMODULE lib = nullptr;
-  if (zin::Sha256Equal(actual, UDP_QM_SHA256, sizeof(UDP_QM_SHA256) - 1))
-    lib = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  ::CloseHandle(file);
-  if (!lib) return false;
-  auto send = zin::GetProc<int(__stdcall*)(const char*, int, const void*, int)>(lib, "udp_qm_send");
-  if (!send) {
-    ::FreeLibrary(lib);
-    return false;
+  zin::UniqueLibrary lib;
+  {
+    // Writers are kept out from the hash until the load.
+    zin::UniqueFile file(zin::OpenLocked(path));
+    if (!file) return false;
+    std::string actual = zin::Sha256OfHandle(file.get());
+    if (zin::Sha256Equal(actual, UDP_QM_SHA256, sizeof(UDP_QM_SHA256) - 1))
+      lib.reset(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   }
-  s.udp = lib;
+  if (!lib) return false;
+  auto send = zin::GetProc<int(__stdcall*)(const char*, int, const void*, int)>(lib.get(), "udp_qm_send");
+  if (!send) return false;
+  s.udp = std::move(lib);
   s.udp_send = send;
   return true;
 }
@@ -388,20 +388,17 @@ __declspec(dllexport) int __stdcall stat_init() {
   State& s = *g_state;
   if (s.ready) return 1;
   if (!LoadTransport(s)) return 0;
-  if (s.sender) {  // the sender of an earlier run is gone or leaving
-    ::CloseHandle(s.sender);
-    s.sender = nullptr;
-  }
-  HMODULE pin = PinSelf();
+  s.sender.reset();  // the sender of an earlier run is gone or leaving
+  zin::UniqueLibrary pin(PinSelf());
   if (!pin) return 0;
-  auto* arg = new SenderArg{pin, s.generation};
-  HANDLE t = ::CreateThread(nullptr, 0, SenderMain, arg, 0, nullptr);
+  auto* arg = new SenderArg{pin.get(), s.generation};
+  zin::UniqueHandle t(::CreateThread(nullptr, 0, SenderMain, arg, 0, nullptr));
   if (!t) {
     delete arg;
-    ::FreeLibrary(pin);
     return 0;
   }
-  s.sender = t;
+  pin.release();  // the sender's now: it lets go of it as it ends
+  s.sender = std::move(t);
   s.ready = true;
   return 1;
 }
@@ -505,7 +502,7 @@ __declspec(dllexport) void __stdcall stat_close(int ms) {
   if (ms < 0) ms = 0;
   if (ms > kCloseMaxMs) ms = kCloseMaxMs;
   ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(ms);
-  HANDLE sender = nullptr;
+  zin::UniqueHandle sender;
   {
     Lock lock;
     State& s = *g_state;
@@ -518,21 +515,16 @@ __declspec(dllexport) void __stdcall stat_close(int ms) {
     ++s.generation;
     ::WakeAllConditionVariable(&g_work);
     s.ready = false;
-    if (s.in_flight == 0) {
-      sender = s.sender;
-      s.sender = nullptr;
-    }
+    if (s.in_flight == 0) sender = std::move(s.sender);
   }
   if (!sender) return;  // none, or still inside a send: it ends on its own
   // The idle sender only has to wake up and leave; then the transport can go.
-  DWORD wait = ::WaitForSingleObject(sender, 500);
-  ::CloseHandle(sender);
+  DWORD wait = ::WaitForSingleObject(sender.get(), 500);
   if (wait != WAIT_OBJECT_0) return;
   Lock lock;
   State& s = *g_state;
   if (!s.ready && !s.sender && s.udp) {
-    ::FreeLibrary(s.udp);
-    s.udp = nullptr;
+    s.udp.reset();
     s.udp_send = nullptr;
   }
 }
@@ -559,17 +551,16 @@ __declspec(dllexport) int __stdcall stat_http_post(const char* url, const char* 
     if (!body) job->body = Head(s, "settings") + "}";
     if (s.proxy.Set()) job->proxy = s.proxy.host + ":" + std::to_string(s.proxy.port);
   }
-  HMODULE pin = PinSelf();
+  zin::UniqueLibrary pin(PinSelf());
   if (!pin) return 0;
-  auto* arg = new PostThreadArg{job, pin};
-  HANDLE t = ::CreateThread(nullptr, 0, PostMain, arg, 0, nullptr);
+  auto* arg = new PostThreadArg{job, pin.get()};
+  zin::UniqueHandle t(::CreateThread(nullptr, 0, PostMain, arg, 0, nullptr));
   if (!t) {
     delete arg;
-    ::FreeLibrary(pin);
     return 0;
   }
-  DWORD wait = ::WaitForSingleObject(t, kPostCapMs);
-  ::CloseHandle(t);
+  pin.release();  // the post thread's now: it lets go of it as it ends
+  DWORD wait = ::WaitForSingleObject(t.get(), kPostCapMs);
   if (wait != WAIT_OBJECT_0) return 0;  // the post finishes (or fails) on its own
   return static_cast<int>(job->result);
 }
