@@ -1,5 +1,5 @@
 // Base helpers behind the shell and files host functions: a resource written
-// to a file, a COM server's registration entry.
+// to a file, a COM server's registration entry, the delete with the prompt.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 
 #include "comserver.h"
 #include "resourcefile.h"
+#include "shellfileop.h"
 #include "win32util.h"
 
 namespace {
@@ -87,6 +88,44 @@ TEST(ShellServerRegistration, LibraryWithoutTheEntryFails) {
   const std::wstring kernel = zin::SystemFolder() + L"\\kernel32.dll";
   EXPECT_EQ(zin::CallServerRegistration(kernel, true), zin::ServerCall::kFailed);
   EXPECT_EQ(zin::CallServerRegistration(kernel, false), zin::ServerCall::kFailed);
+}
+
+// The rounds that need no answer from the box (the box itself is driven by
+// the end-to-end test of a held file).
+TEST(ShellPromptedDelete, RoundsWithoutTheBox) {
+  const std::wstring dir = Scratch(L"del");
+  constexpr FILEOP_FLAGS kFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
+  int asked = 0;
+  auto allow = [&] { ++asked; return false; };
+  auto refuse = [&] { ++asked; return true; };
+
+  // Missing: nothing to ask.
+  zin::PromptedDelete d = zin::DeleteWithRetryPrompt(dir + L"\\missing.txt", kFlags, allow);
+  EXPECT_EQ(d.outcome, zin::PromptedDelete::kDeleted);
+  EXPECT_EQ(asked, 0);
+
+  // Refused: the file stays.
+  const std::wstring kept = dir + L"\\kept.txt";
+  WriteText(kept, "x");
+  d = zin::DeleteWithRetryPrompt(kept, kFlags, refuse);
+  EXPECT_EQ(d.outcome, zin::PromptedDelete::kRefused);
+  EXPECT_FALSE(d.retried);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadAll(kept), "x");
+
+  // Allowed: the file and a folder with contents go.
+  const std::wstring folder = dir + L"\\tree";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  WriteText(folder + L"\\inner.txt", "y");
+  for (const std::wstring& path : {kept, folder}) {
+    asked = 0;
+    d = zin::DeleteWithRetryPrompt(path, kFlags, allow);
+    EXPECT_EQ(d.outcome, zin::PromptedDelete::kDeleted);
+    EXPECT_EQ(d.code, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(::GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  ::RemoveDirectoryW(dir.c_str());
 }
 
 }  // namespace

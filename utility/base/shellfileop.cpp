@@ -1,5 +1,9 @@
 #include "shellfileop.h"
 
+#include <shlwapi.h>
+
+#include "basecontract.h"
+
 namespace zin {
 
 std::wstring DoubleTerminated(const std::wstring& path) {
@@ -20,6 +24,36 @@ int ShellFileOp(UINT func, FILEOP_FLAGS flags, const std::wstring& from, const s
   op.lpszProgressTitle = nullptr;
   op.hNameMappings = nullptr;
   return ::SHFileOperationW(&op);
+}
+
+PromptedDelete DeleteWithRetryPrompt(const std::wstring& path, FILEOP_FLAGS flags,
+                                     const std::function<bool()>& refused) {
+  PromptedDelete result;
+  for (;;) {
+    if (!::PathFileExistsW(path.c_str())) {
+      result.outcome = PromptedDelete::kDeleted;
+      return result;
+    }
+    if (refused()) {
+      result.outcome = PromptedDelete::kRefused;
+      return result;
+    }
+    result.code = ShellFileOp(FO_DELETE, flags, path, nullptr);
+    if (result.code == 0) {
+      result.outcome = PromptedDelete::kDeleted;
+      return result;
+    }
+    std::wstring text = kBusyDeleteTextBefore + path + kBusyDeleteTextAfter;
+    int answer = ::MessageBoxW(nullptr, text.c_str(), kBusyDeleteTitle,
+                               MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
+    if (answer == IDRETRY) {
+      result.retried = true;
+      continue;
+    }
+    result.outcome = answer == IDABORT ? PromptedDelete::kAborted : PromptedDelete::kGaveUp;
+    result.ignored = answer == IDIGNORE;
+    return result;
+  }
 }
 
 }  // namespace zin

@@ -99,25 +99,22 @@ int Lua_RenameFile(lua_State* L) {
 }
 
 int Lua_DeleteFile(lua_State* L) {
-  bool retried = false;
-  for (;;) {
-    std::wstring path = PathArg(L, 1);
-    if (!Exists(path)) return BoolResult(L, true);
-    if (ShellDeleteRefused(L, "Lua_DeleteFile", path)) return BoolResult(L, retried);
-    int r = ShellFileOp(FO_DELETE, kPromptDeleteFlags, path, nullptr);
-    if (r == 0) return BoolResult(L, true);
-    std::wstring text = L"无法删除\"" + path +
-                        L"\"，可能是被占用，请关闭占用程序后点击重试或者点击忽略在卸载完成之后手动删除！";
-    int answer = ::MessageBoxW(nullptr, text.c_str(), L"提示", MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
-    if (answer == IDABORT) ::ExitProcess(ZINScriptEngine::AbruptExitCode());
-    if (answer == IDRETRY) {
-      retried = true;
-      continue;
-    }
-    DebugRecord(L"Delete %s failed!\r\n", path);
-    DebugRecord(zin::rec::kShFileOpError, static_cast<unsigned>(r));
-    return BoolResult(L, answer == IDIGNORE || retried);
+  std::wstring path = PathArg(L, 1);
+  zin::PromptedDelete d = zin::DeleteWithRetryPrompt(
+      path, kPromptDeleteFlags, [&] { return ShellDeleteRefused(L, "Lua_DeleteFile", path); });
+  switch (d.outcome) {
+    case zin::PromptedDelete::kDeleted:
+      return BoolResult(L, true);
+    case zin::PromptedDelete::kRefused:
+      return BoolResult(L, d.retried);
+    case zin::PromptedDelete::kAborted:
+      ::ExitProcess(ZINScriptEngine::AbruptExitCode());
+    case zin::PromptedDelete::kGaveUp:
+      break;
   }
+  DebugRecord(L"Delete %s failed!\r\n", path);
+  DebugRecord(zin::rec::kShFileOpError, static_cast<unsigned>(d.code));
+  return BoolResult(L, d.ignored || d.retried);
 }
 
 int Lua_DeleteFileEx(lua_State* L) {
