@@ -80,9 +80,14 @@ int UnLoad(lua_State* L) {
   int top = lua_gettop(L);
   if (top >= 1) {
     // The script owns the module and frees it here, never at collection, so
-    // the slot holds a plain handle rather than an owner.
-    if (auto* slot = static_cast<HMODULE*>(luaL_testudata(L, top, kDllManagerMeta)))
+    // the slot holds a plain handle rather than an owner. The slot is emptied:
+    // a second UnLoad of the same object would release a reference another
+    // object holds, and unmap code that object's functions still call.
+    auto* slot = static_cast<HMODULE*>(luaL_testudata(L, top, kDllManagerMeta));
+    if (slot && *slot) {
       ::FreeLibrary(*slot);
+      *slot = nullptr;
+    }
   }
   lua_pushnil(L);
   return 1;
@@ -195,6 +200,8 @@ int Get(lua_State* L) {
     proc.assign(s, len);
     lua_pop(L, 1);
   }
+  // An unloaded object finds nothing, as a freed module would.
+  if (!*slot) ::SetLastError(ERROR_MOD_NOT_FOUND);
   void* pfn = zin::GetProc<void*>(*slot, proc.c_str());
   if (!pfn) {
     DWORD err = ::GetLastError();
