@@ -7,6 +7,7 @@
 --   ZIN_UA_ERROR    name of the event that raises error("boom")
 --   ZIN_UA_EXIT     name of the event that ends the process with os.exit(0)
 --   ZIN_UA_HOLD     OnInstall waits until this file exists (at most 60 s)
+--   ZIN_UA_DELETE   OnInstall deletes this file with Lua_DeleteFile and records the result
 local out = os.getenv("ZIN_UA_OUT")
 global_ss_install = false
 global_install_mutex_guid = os.getenv("ZIN_UA_MUTEX")
@@ -39,6 +40,8 @@ end
 
 function ZINSE_OnInstall()
   event("OnInstall")
+  local del = os.getenv("ZIN_UA_DELETE")
+  if del then record("delete=" .. tostring(Lua_DeleteFile(del))) end
   local hold = os.getenv("ZIN_UA_HOLD")
   if hold then
     local sleep = GLibTab.kernel32:Get("Sleep", "void")

@@ -49,6 +49,15 @@ case_ "script ends itself before completion" 1 "BeforeInit BeforeInstall OnInsta
 case_ "script ends itself in BeforeInit" 1 "BeforeInit" ZIN_UA_EXIT=BeforeInit --
 case_ "script ends itself once AfterComplete is reached" 0 "$ALL" ZIN_UA_EXIT=AfterComplete --
 case_ "script error once AfterComplete is reached" 0 "$ALL" ZIN_UA_ERROR=AfterComplete --
+# A file that cannot be deleted: the retry box is answered Abort, which ends the run.
+held="$S/held.txt"; echo x > "$held"
+"${WR[@]}" "$TB/dummy.exe" --hold "$(dos "$held")" --share r --window ZinUaHold >/dev/null 2>&1 &
+holder=$!
+"${WR[@]}" "$TB/uidriver.exe" wait ZinUaHold --timeout 30 >/dev/null 2>&1 || fail "holder did not start"
+case_ "delete box of a held file" 1 "BeforeInit BeforeInstall OnInstall" ZIN_UA_DELETE="$(dos "$held")" --
+check_contains "$LOGPART" '"提示" answered 3: 无法删除' "delete box answered Abort in the log"
+"${WR[@]}" "$TB/uidriver.exe" close ZinUaHold >/dev/null 2>&1
+wait "$holder" 2>/dev/null
 case_ "not enough free space" 1 "BeforeInit" ZIN_UA_NEED=$BIG --
 check_contains "$LOGPART" "not enough free space on C: for $BIG bytes" "free-space log line"
 check_contains "$LOGPART" '"提示" answered 1: 磁盘剩余可用空间不足,安装程序需要' "free-space box in the log"

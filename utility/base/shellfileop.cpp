@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include "basecontract.h"
+#include "unattended.h"
 
 namespace zin {
 
@@ -44,8 +45,9 @@ PromptedDelete DeleteWithRetryPrompt(const std::wstring& path, FILEOP_FLAGS flag
       return result;
     }
     std::wstring text = kBusyDeleteTextBefore + path + kBusyDeleteTextAfter;
-    int answer = ::MessageBoxW(nullptr, text.c_str(), kBusyDeleteTitle,
-                               MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
+    // An unattended run answers with the default button (Abort) instead of
+    // waiting for a user who is not there.
+    int answer = ShowMessageBox(nullptr, text, kBusyDeleteTitle, MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
     if (answer == IDRETRY) {
       result.retried = true;
       continue;
