@@ -105,6 +105,45 @@ TEST(ProcessExec, SystemProgramPath) {
   }
 }
 
+// With wait the call returns only after the started program has ended, so
+// what it wrote is there; a missing file fails both shell paths.
+TEST(ProcessExec, ShellExecuteHiddenWaits) {
+  wchar_t sys[MAX_PATH] = {}, tmp[MAX_PATH] = {};
+  ASSERT_GT(GetSystemDirectoryW(sys, MAX_PATH), 0u);
+  ASSERT_GT(GetTempPathW(MAX_PATH, tmp), 0u);
+  const std::wstring cmd = std::wstring(sys) + L"\\cmd.exe";
+  const std::wstring out = std::wstring(tmp) + L"zt_shellexec_wait.txt";
+  DeleteFileW(out.c_str());
+  EXPECT_TRUE(zin::ShellExecuteHidden(nullptr, cmd, L"/c echo done> \"" + out + L"\"", nullptr, true));
+  EXPECT_NE(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileW(out.c_str());
+  const std::wstring missing = L"C:\\zt_no_such_dir\\zt.exe";
+  EXPECT_FALSE(zin::ShellExecuteHidden(L"open", missing, L"", nullptr, false));
+  EXPECT_FALSE(zin::ShellExecuteHidden(nullptr, missing, L"", L"", true));
+  EXPECT_FALSE(zin::ShellExecuteShown(L"open", missing, L"", L"C:\\zt_no_such_dir"));
+}
+
+// The message reaches the window of the class with its parameters; a class
+// with no window is no error.
+TEST(ProcessExec, PostToWindowOfClass) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"ZtPostTarget";
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  HWND wnd = CreateWindowW(wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+  ASSERT_NE(wnd, nullptr);
+  zin::PostToWindowOfClass(L"ZtPostTarget", WM_APP + 7, 11, 22);
+  zin::PostToWindowOfClass(L"ZtNoSuchClass", WM_APP + 8, 0, 0);
+  MSG msg = {};
+  ASSERT_TRUE(PeekMessageW(&msg, wnd, WM_APP + 7, WM_APP + 7, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 11u);
+  EXPECT_EQ(msg.lParam, 22);
+  DestroyWindow(wnd);
+  UnregisterClassW(wc.lpszClassName, wc.hInstance);
+}
+
 // A service that stays START_PENDING: the bounded poll gives false.
 TEST(ProcessService, BoundedPollGivesFalse) {
   const std::wstring name = L"zt_svc_pending_" + std::to_wstring(GetCurrentProcessId());

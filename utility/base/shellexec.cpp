@@ -1,5 +1,7 @@
 #include "shellexec.h"
 
+#include <shellapi.h>
+
 #include <vector>
 
 #include "strconv.h"
@@ -45,6 +47,33 @@ std::wstring SystemProgramPath(const std::wstring& file) {
   DWORD len = ::SearchPathW(sysdir.c_str(), file.c_str(), L".exe", MAX_PATH, found, nullptr);
   if (len == 0 || len >= MAX_PATH) return file;
   return found;
+}
+
+bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters,
+                        const wchar_t* folder, bool wait) {
+  SHELLEXECUTEINFOW sei = {};
+  sei.cbSize = sizeof(sei);
+  sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  sei.lpVerb = verb;
+  sei.lpFile = file.c_str();
+  sei.lpParameters = parameters.c_str();
+  sei.lpDirectory = folder;
+  sei.nShow = SW_HIDE;
+  bool ok = ::ShellExecuteExW(&sei) != FALSE;
+  UniqueHandle process(sei.hProcess);
+  if (wait && process) ::WaitForSingleObject(process.get(), INFINITE);
+  return ok;
+}
+
+bool ShellExecuteShown(const std::wstring& verb, const std::wstring& file,
+                       const std::wstring& parameters, const std::wstring& folder) {
+  HINSTANCE r = ::ShellExecuteW(nullptr, verb.c_str(), file.c_str(), parameters.c_str(),
+                                folder.c_str(), SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(r) > 32;
+}
+
+void PostToWindowOfClass(const std::wstring& window_class, UINT msg, WPARAM wp, LPARAM lp) {
+  if (HWND wnd = ::FindWindowW(window_class.c_str(), nullptr)) ::PostMessageW(wnd, msg, wp, lp);
 }
 
 }  // namespace zin

@@ -1,5 +1,5 @@
-// Starting programs by their full path: directly, or through the desktop
-// shell process.
+// Starting programs by their full path: directly, through the shell or
+// through the desktop shell process; asking a window to close.
 #pragma once
 #include <windows.h>
 
@@ -22,5 +22,18 @@ UINT ExecWithApplication(const std::wstring& application, const std::string& ans
 // so that a file of that name beside the installer or in the current
 // directory is never started instead; any other name unchanged.
 std::wstring SystemProgramPath(const std::wstring& file);
+
+// ShellExecuteEx hidden, with no error box (failures show in the result
+// only); verb and folder may be null. With wait, returns once the started
+// process, if the shell gives one, has ended.
+bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters,
+                        const wchar_t* folder, bool wait);
+
+// ShellExecute shown normally; true when the shell reports success.
+bool ShellExecuteShown(const std::wstring& verb, const std::wstring& file,
+                       const std::wstring& parameters, const std::wstring& folder);
+
+// Posts a message to the first top-level window of a class, if there is one.
+void PostToWindowOfClass(const std::wstring& window_class, UINT msg, WPARAM wp, LPARAM lp);
 
 }  // namespace zin

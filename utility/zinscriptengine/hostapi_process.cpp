@@ -18,9 +18,6 @@ namespace host {
 
 namespace {
 
-// Failures are reported through the result only: the shell shows no error box.
-constexpr ULONG kShellExecMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-
 bool IsPinVerb(const std::wstring& verb) {
   for (const wchar_t* v : {L"Startpin", L"Startunpin", L"Taskbarpin", L"Taskbarunpin"})
     if (_wcsicmp(verb.c_str(), v) == 0) return true;
@@ -54,20 +51,9 @@ int Lua_Exec(lua_State* L) {
   if (FlagArg(L, 5)) {
     ok = LaunchViaExplorer(program, params) > 31;
   } else if (FlagArg(L, 4)) {
-    SHELLEXECUTEINFOW sei = {};
-    sei.cbSize = sizeof(sei);
-    sei.fMask = kShellExecMask;
-    sei.lpFile = program.c_str();
-    sei.lpParameters = params.c_str();
-    sei.lpDirectory = dir.c_str();
-    sei.nShow = SW_HIDE;
-    ok = ::ShellExecuteExW(&sei) != FALSE;
-    UniqueHandle process(sei.hProcess);
-    if (process) ::WaitForSingleObject(process.get(), INFINITE);
+    ok = ShellExecuteHidden(nullptr, program, params, dir.c_str(), true);
   } else {
-    HINSTANCE r = ::ShellExecuteW(nullptr, verb.c_str(), program.c_str(), params.c_str(),
-                                  dir.c_str(), SW_SHOWNORMAL);
-    ok = reinterpret_cast<INT_PTR>(r) > 32 || IsPinVerb(verb);
+    ok = ShellExecuteShown(verb, program, params, dir) || IsPinVerb(verb);
   }
   return BoolResult(L, ok);
 }
@@ -84,16 +70,7 @@ int Lua_ShellExec(lua_State* L) {
   if (file.size() >= MAX_PATH) {  // see Lua_Exec
     return BoolResult(L, false);
   }
-  SHELLEXECUTEINFOW sei = {};
-  sei.cbSize = sizeof(sei);
-  sei.fMask = kShellExecMask;
-  sei.lpVerb = L"open";
-  sei.lpFile = file.c_str();
-  sei.lpParameters = params.c_str();
-  sei.nShow = SW_HIDE;
-  bool ok = ::ShellExecuteExW(&sei) != FALSE;
-  UniqueHandle process(sei.hProcess);
-  return BoolResult(L, ok);
+  return BoolResult(L, ShellExecuteHidden(L"open", file, params, nullptr, false));
 }
 
 // Process id of argument idx: a number is the id, a text the executable name.
@@ -120,7 +97,7 @@ int Lua_TaskKill(lua_State* L) {
       wp = UIntArg(L, 4);
       lp = static_cast<LPARAM>(UIntArg(L, 5));
     }
-    if (HWND wnd = ::FindWindowW(cls.c_str(), nullptr)) ::PostMessageW(wnd, msg, wp, lp);
+    PostToWindowOfClass(cls, msg, wp, lp);
   }
   return EndProcessArg(L, 1);
 }
