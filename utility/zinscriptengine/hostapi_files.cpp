@@ -14,7 +14,7 @@
 #include "portable/deleteguard.h"
 #include "shellfileop.h"
 #include "strconv.h"
-#include "win32util.h"
+#include "systemnames.h"
 #include "zinscriptengine.h"
 
 namespace {
@@ -174,46 +174,24 @@ int Lua_PathFileExists(lua_State* L) {
 }
 
 int Lua_PathYetAnotherMakeUniqueName(lua_State* L) {
-  using MakeUniqueFn = BOOL(WINAPI*)(LPWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
   std::wstring path = TextArg(L, 1);
-  wchar_t buf[MAX_PATH + 1] = {};
-  // The shell writes at most MAX_PATH units; a longer input has no answer. For
-  // a path that exists it tries "path (N)" names in a 260-unit buffer and never
-  // stops when they do not fit: such a path needs room for " (" ten digits ")".
-  constexpr size_t kNumberRoom = 13;
-  if (path.size() < MAX_PATH &&
-      (path.size() + kNumberRoom < MAX_PATH || !::PathFileExistsW(path.c_str()))) {
-    HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
-    auto make = zin::GetProc<MakeUniqueFn>(shell, MAKEINTRESOURCEA(75));
-    if (!make || !make(buf, path.c_str(), nullptr, nullptr)) buf[0] = L'\0';
-  }
-  buf[MAX_PATH] = L'\0';
-  return TextResult(L, buf);
+  return TextResult(L, zin::ShellUniqueName(path));
 }
 
 int Lua_GetTempPath(lua_State* L) {
-  wchar_t buf[MAX_PATH + 1] = {};
-  if (::GetTempPathW(MAX_PATH, buf) == 0) {
-    DebugRecord(L"GetTempPath Failed!");
-    return TextResult(L, buf);
-  }
-  if (!::SHGetSpecialFolderPathW(nullptr, buf, CSIDL_LOCAL_APPDATA, FALSE))
+  zin::TempPathAnswer answer = zin::ScriptTempPath();
+  if (answer.stage == zin::TempPathAnswer::kTempPathFailed) DebugRecord(L"GetTempPath Failed!");
+  if (answer.stage == zin::TempPathAnswer::kLocalAppDataFailed)
     DebugRecord(L"Get Local AppData Failed!");
-  buf[MAX_PATH] = L'\0';
-  return TextResult(L, buf);
+  return TextResult(L, answer.text);
 }
 
 int Lua_GetTempFileName(lua_State* L) {
   std::wstring folder = PathArg(L, 1);
   std::wstring prefix = TextArg(L, 2);
-  wchar_t buf[MAX_PATH] = {};
-  // The new name (folder, '\', three prefix units, four hex digits, ".tmp")
-  // must fit the 260-unit buffer.
-  if (folder.size() > MAX_PATH - 14 ||
-      ::GetTempFileNameW(folder.c_str(), prefix.c_str(), 0, buf) == 0) {
-    return NilResult(L);
-  }
-  return TextResult(L, buf);
+  std::wstring name;
+  if (!zin::NewTempFileName(folder, prefix, name)) return NilResult(L);
+  return TextResult(L, name);
 }
 
 int Lua_ExpandEnv(lua_State* L) {
@@ -223,12 +201,8 @@ int Lua_ExpandEnv(lua_State* L) {
 }
 
 int Lua_GetModuleFileName(lua_State* L) {
-  HMODULE module = nullptr;
-  if (lua_gettop(L) >= 1) module = ::GetModuleHandleW(TextArg(L, 1).c_str());
-  wchar_t buf[MAX_PATH] = {};
-  DWORD n = ::GetModuleFileNameW(module, buf, MAX_PATH);
-  if (n >= MAX_PATH) buf[MAX_PATH - 1] = L'\0';
-  return TextResult(L, buf);
+  if (lua_gettop(L) >= 1) return TextResult(L, zin::ModuleFileName(TextArg(L, 1).c_str()));
+  return TextResult(L, zin::ModuleFileName(nullptr));
 }
 
 }  // namespace
