@@ -1,6 +1,5 @@
 // Host API group: registry values and keys, shell folders as environment variables.
 #include <windows.h>
-#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "portable/regdata.h"
 #include "regvalue.h"
 #include "strconv.h"
+#include "systemnames.h"
 
 namespace {
 
@@ -85,15 +85,14 @@ int Lua_RegDel(lua_State* L) {
 
 int Lua_RegVarByCSIDL(lua_State* L) {
   int csidl = IntArg(L, 2);
-  wchar_t folder[MAX_PATH] = {};
-  // A query never creates the folder, whatever flag bits the number carries.
-  if (!::SHGetSpecialFolderPathW(nullptr, folder, csidl & ~CSIDL_FLAG_CREATE, FALSE)) {
+  std::wstring folder;
+  if (!zin::ExistingSpecialFolder(csidl, folder)) {
     zin::DebugRecord(L"SHGetSpecialFolderPathW csidl=%d failed!\r\n", csidl);
     ZIN_ERROR_TRIPLET(L"");
     return BoolResult(L, false);
   }
   std::wstring name = TextArg(L, 1);
-  BOOL ok = ::SetEnvironmentVariableW(name.c_str(), folder);
+  BOOL ok = ::SetEnvironmentVariableW(name.c_str(), folder.c_str());
   if (!ok) ZIN_ERROR_TRIPLET(L"SetEnvironmentVariableW failed!");
   return BoolResult(L, ok);
 }
