@@ -72,6 +72,18 @@ TEST(ProcessToolHelp, FindAndEnd) {
   CloseHandle(pi.hProcess);
 }
 
+// The own process gives the program's drive path; an id no process has gives false.
+TEST(ProcessToolHelp, ImagePathOfProcess) {
+  wchar_t self[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  std::wstring path;
+  ASSERT_TRUE(ProcessToolHelp::ImagePathOfProcess(GetCurrentProcessId(), path));
+  EXPECT_EQ(_wcsicmp(path.c_str(), self), 0) << std::string(path.begin(), path.end());
+  path = L"unchanged";
+  EXPECT_FALSE(ProcessToolHelp::ImagePathOfProcess(0, path));
+  EXPECT_EQ(path, L"unchanged");
+}
+
 TEST(ProcessExec, ExecWithApplication) {
   wchar_t sys[MAX_PATH] = {};
   GetSystemDirectoryW(sys, MAX_PATH);

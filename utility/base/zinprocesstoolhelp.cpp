@@ -1,5 +1,7 @@
 #include "zinprocesstoolhelp.h"
 
+#include <psapi.h>
+
 #include <vector>
 
 #include "cvybaselog.h"
@@ -103,6 +105,19 @@ bool ProcessToolHelp::BuildDeviceMap() {
     if (::QueryDosDeviceW(drive.c_str(), device, MAX_PATH) == 0) continue;
     devices_[device] = drive;
   }
+  return true;
+}
+
+bool ProcessToolHelp::ImagePathOfProcess(DWORD pid, std::wstring& path) {
+  UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+  if (!process) return false;
+  wchar_t image[MAX_PATH] = {};
+  if (::K32GetProcessImageFileNameW(process.get(), image, MAX_PATH) == 0) return false;
+  process.reset();
+  ProcessToolHelp tool;
+  std::wstring device_path = image;
+  if (!tool.DevicePathToDosPath(device_path)) return false;
+  path = device_path;
   return true;
 }
 

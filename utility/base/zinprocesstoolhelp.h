@@ -1,5 +1,5 @@
 // Process utilities: privileges, process lookup by name, ending a process,
-// NT device paths to drive paths.
+// NT device paths to drive paths, a process's executable path.
 #pragma once
 #include <windows.h>
 #include <tlhelp32.h>
@@ -36,6 +36,10 @@ class ProcessToolHelp {
   // Rewrites \Device\HarddiskVolumeN\... to X:\... in place. False only when
   // the drive list cannot be read.
   bool DevicePathToDosPath(std::wstring& path);
+
+  // The drive-letter path of a process's executable. False when the process
+  // cannot be opened, its image name not read or the drive list not read.
+  static bool ImagePathOfProcess(DWORD pid, std::wstring& path);
 
   // Calls fn for every snapshot entry with a non-zero id, in snapshot order,
   // until fn returns false.

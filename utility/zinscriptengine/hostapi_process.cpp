@@ -1,7 +1,5 @@
 // Host API group: processes and services.
 #include <windows.h>
-#include <psapi.h>
-#include <shellapi.h>
 #include <shlwapi.h>
 
 #include "cvybaselog.h"
@@ -10,7 +8,6 @@
 #include "hostrecords.h"
 #include "service.h"
 #include "shellexec.h"
-#include "winhandles.h"
 #include "zinprocesstoolhelp.h"
 
 namespace zin {
@@ -123,14 +120,8 @@ int Lua_GetProcessId(lua_State* L) {
 
 int Lua_GetImagePathByPid(lua_State* L) {
   const DWORD pid = lua_gettop(L) > 0 ? static_cast<DWORD>(IntArg(L, -1)) : 0;
-  UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
-  if (!process) return 0;
-  wchar_t image[MAX_PATH] = {};
-  if (::K32GetProcessImageFileNameW(process.get(), image, MAX_PATH) == 0) return 0;
-  process.reset();
-  ProcessToolHelp tool;
-  std::wstring path = image;
-  if (!tool.DevicePathToDosPath(path)) return 0;
+  std::wstring path;
+  if (!ProcessToolHelp::ImagePathOfProcess(pid, path)) return 0;
   return TextResult(L, path);
 }
 
