@@ -117,6 +117,23 @@ TEST(ProcessExec, SystemProgramPath) {
   }
 }
 
+// The working folder a program starts in: its path without the last part.
+TEST(ProcessExec, ProgramFolder) {
+  const std::wstring deep = L"C:\\" + std::wstring(250, L'd') + L"\\" + std::wstring(20, L'f');
+  struct Case {
+    std::wstring in, want;
+  } cases[] = {
+      {L"C:\\dir\\app.exe", L"C:\\dir"},
+      {L"C:\\app.exe", L"C:\\"},
+      {L"app.exe", L""},
+      {L"C:\\dir\\", L"C:\\dir"},
+      // Only the first MAX_PATH - 1 units count: the cut name is dropped.
+      {deep, L"C:\\" + std::wstring(250, L'd')},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(zin::ProgramFolder(k.in), k.want) << std::string(k.in.begin(), k.in.end());
+}
+
 // With wait the call returns only after the started program has ended, so
 // what it wrote is there; a missing file fails both shell paths.
 TEST(ProcessExec, ShellExecuteHiddenWaits) {

@@ -1,6 +1,7 @@
 #include "shellexec.h"
 
 #include <shellapi.h>
+#include <shlwapi.h>
 
 #include <vector>
 
@@ -47,6 +48,13 @@ std::wstring SystemProgramPath(const std::wstring& file) {
   DWORD len = ::SearchPathW(sysdir.c_str(), file.c_str(), L".exe", MAX_PATH, found, nullptr);
   if (len == 0 || len >= MAX_PATH) return file;
   return found;
+}
+
+std::wstring ProgramFolder(const std::wstring& program) {
+  wchar_t folder[MAX_PATH] = {};
+  lstrcpynW(folder, program.c_str(), MAX_PATH);
+  ::PathRemoveFileSpecW(folder);
+  return folder;
 }
 
 bool ShellExecuteHidden(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters,

@@ -23,6 +23,10 @@ UINT ExecWithApplication(const std::wstring& application, const std::string& ans
 // directory is never started instead; any other name unchanged.
 std::wstring SystemProgramPath(const std::wstring& file);
 
+// The folder part of a program's path (its first MAX_PATH - 1 units), the
+// working folder the shell starts it in.
+std::wstring ProgramFolder(const std::wstring& program);
+
 // ShellExecuteEx hidden, with no error box (failures show in the result
 // only); verb and folder may be null. With wait, returns once the started
 // process, if the shell gives one, has ended.

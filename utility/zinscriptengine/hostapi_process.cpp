@@ -36,10 +36,7 @@ int Lua_Exec(lua_State* L) {
       return FailResult(L, rec::kNotExists, L"Lua_Exec", program);
     }
     params = TextArg(L, 3);
-    wchar_t folder[MAX_PATH] = {};
-    lstrcpynW(folder, program.c_str(), MAX_PATH);
-    ::PathRemoveFileSpecW(folder);
-    dir = folder;
+    dir = ProgramFolder(program);
   }
   // The shell keeps the file in fixed buffers of 260 units: a longer name (a
   // URL here, paths are expanded into 260 units) is never handed to it.
