@@ -5,7 +5,8 @@ S="$(scratch spine_error)"
 export ZIN_FX_MUTEX="Global\\ZinError-$$"
 ZIN_FX_OUT="$(dos "$S/ev")" ZIN_FX_ERROR=OnInstall "${WR[@]}" "$TB/spine/fx_events.exe" /InstallSlience true &
 pid=$!
-"${WR[@]}" "$TB/uidriver.exe" box ':-( 杯具，脚本执行时发生错误' --timeout 30 --press OK --out "$(dos "$S/box")"
+"${WR[@]}" "$TB/uidriver.exe" box ':-( 杯具，脚本执行时发生错误' --from fx_events.exe --timeout 30 --press OK \
+  --out "$(dos "$S/box")"
 check_eq "$?" 0 "error box shown"
 wait "$pid"
 check_eq "$?" 0 "exit code after the error box"

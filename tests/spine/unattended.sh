@@ -65,7 +65,7 @@ check_contains "$LOGPART" '"提示" answered 1: 磁盘剩余可用空间不足,�
 # Only the value "true" turns the option on.
 ZIN_UA_NEED=$BIG ZIN_UA_OUT="$(dos "$S/space_ev")" "${WR[@]}" "$EXE" /InstallSlience true /InstallUnattended TRUE &
 pid=$!
-"${WR[@]}" "$TB/uidriver.exe" box "提示" --timeout 30 --press OK --out "$(dos "$S/space")"
+"${WR[@]}" "$TB/uidriver.exe" box "提示" --from fx_unattended.exe --timeout 30 --press OK --out "$(dos "$S/space")"
 check_eq "$?" 0 "without the option the free-space box shows"
 wait "$pid"
 check_eq "$?" 0 "exit code without the option"
@@ -75,7 +75,7 @@ check_eq "$(events "$S/space_ev")" "BeforeInit" "a silent run without room stops
 # Without the option a script error still shows its box and exits 0.
 ZIN_UA_ERROR=OnInstall ZIN_UA_OUT="$(dos "$S/plain")" "${WR[@]}" "$EXE" /InstallSlience true &
 pid=$!
-"${WR[@]}" "$TB/uidriver.exe" box ':-( 杯具，脚本执行时发生错误' --timeout 30 --press OK >/dev/null
+"${WR[@]}" "$TB/uidriver.exe" box ':-( 杯具，脚本执行时发生错误' --from fx_unattended.exe --timeout 30 --press OK >/dev/null
 check_eq "$?" 0 "error box shown without the option"
 wait "$pid"
 check_eq "$?" 0 "exit code without the option"

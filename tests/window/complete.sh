@@ -15,7 +15,7 @@ ZIN_WX_COMPLETE=0 ZIN_WX_EXPLORER=0 ZIN_WX_APPID=7 ZIN_WX_LISTEN="$(dos "$S/list
   start_installer "$S/rc" "/InstallListenWnd" "$LISTENER_HWND"
 WT watch CDlgInstall VertInstallView "$(dos "$S/bk")" 30 &
 w=$!
-sleep 0.3
+wait_for 20 test -s "$S/bk" || fail "watcher did not start"
 click BtnInstall
 wait_gone 30
 wait "$w" 2>/dev/null

@@ -44,13 +44,23 @@ start_installer() {
   INST_PID=$!
   # Boxes count only when they come from this run (runrc's command line).
   INST_FROM="$(dos "$rc")"
-  UI wait CDlgInstall --timeout 30 || fail "installer window did not appear"
+  if ! UI wait CDlgInstall --timeout 30; then
+    # What the screen shows then, and whether the installer is still there.
+    /usr/bin/import -window root "$rc-screen.png" 2>/dev/null
+    fail "installer window did not appear (installer $( [[ -s $rc ]] && echo "ended with $(tr -d '\r\n' < "$rc")" || echo "still running"); screen: $rc-screen.png)"
+  fi
   # The layout is attached and painted before the first check.
   wait_for 10 eval '[[ -n "$(field EditInstallPath 1)" ]]' || fail "installer window has no layout"
 }
 wait_gone() {
-  UI gone CDlgInstall --timeout "${1:-30}" || fail "installer window did not close"
-  wait "$INST_PID" 2>/dev/null
+  if UI gone CDlgInstall --timeout "${1:-30}"; then
+    wait "$INST_PID" 2>/dev/null
+  else
+    # Waiting on an installer that stays would end the test at its time-out
+    # with nothing said; the prefix's server ends it with the test.
+    fail "installer window did not close"
+    kill "$INST_PID" 2>/dev/null
+  fi
 }
 # box TITLE OUT BUTTON: answers a message box and keeps its text.
 box() { UI box "$1" --from "${INST_FROM:-}" --timeout 15 --press "$3" --out "$2" || fail "no box titled $1"; }
