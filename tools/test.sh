@@ -29,7 +29,12 @@ export ZIN_BUILD="$build"
 # shellcheck source=../tests/wine/session.sh
 source "$root/tests/wine/session.sh"
 zin_session_start || { zin_session_stop; exit 1; }
-ctest --test-dir "$build" --output-on-failure -j "$(( $(nproc) > 8 ? 8 : $(nproc) ))" "$@"
+ctest --test-dir "$build" --output-on-failure -j "$(( $(nproc) > 8 ? 8 : $(nproc) ))" "$@" &
+ctest_pid=$!
+# A run stopped from outside still ends its X server and the prefixes' servers
+# (persistent ones would outlive it); the wait below is where the signal lands.
+trap 'kill "$ctest_pid" 2>/dev/null; wait "$ctest_pid" 2>/dev/null; zin_session_stop; exit 143' TERM INT
+wait "$ctest_pid"
 rc=$?
 zin_session_check || rc=1
 zin_session_stop
