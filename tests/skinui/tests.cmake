@@ -13,7 +13,7 @@ zin_delay_import(accdump oleacc.dll)
 add_dependencies(skindemo skin_package)
 
 zin_add_e2e_test(skinui_shots ${CMAKE_CURRENT_LIST_DIR}/shots.sh TIMEOUT 240)
-zin_add_e2e_test(skinui_window ${CMAKE_CURRENT_LIST_DIR}/window.sh PREFIX x11 TIMEOUT 120)
+zin_add_e2e_test(skinui_window ${CMAKE_CURRENT_LIST_DIR}/window.sh PREFIX x11 TIMEOUT 240)
 
 # Font fallback, in our prefix and in the stock one (no face replacement).
 target_sources(zin_unit PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fontpick_test.cpp)

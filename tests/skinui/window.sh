@@ -6,7 +6,9 @@ d="$(scratch skinui-window)"
 log="$d/notify.log"
 "${WR[@]}" "$TB/skindemo.exe" 'D:\skin\skin.zip' "$(dos "$log")" &
 pid=$!
-wait_for 20 test -s "$log.hwnd"
+# The first window of the prefix copy also starts its desktop process: slow on
+# a loaded machine (over 20 s once on two cores).
+wait_for 90 test -s "$log.hwnd"
 [[ -s $log.hwnd ]] || { fail "window did not appear"; finish; }
 read -r hwnd x y w h < "$log.hwnd"
 check_eq "$w $h" "600 460" "window size at 96 DPI"

@@ -44,7 +44,9 @@ start_installer() {
   INST_PID=$!
   # Boxes count only when they come from this run (runrc's command line).
   INST_FROM="$(dos "$rc")"
-  if ! UI wait CDlgInstall --timeout 30; then
+  # 60 s: the first window of a prefix also starts its desktop process, which
+  # took over 30 s on a loaded two-core machine.
+  if ! UI wait CDlgInstall --timeout 60; then
     # What the screen shows then, and whether the installer is still there.
     /usr/bin/import -window root "$rc-screen.png" 2>/dev/null
     fail "installer window did not appear (installer $( [[ -s $rc ]] && echo "ended with $(tr -d '\r\n' < "$rc")" || echo "still running"); screen: $rc-screen.png)"
