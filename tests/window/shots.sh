@@ -17,13 +17,18 @@ for dpi in 96 144; do
   # A server with its system processes up before the installer's start is
   # waited for, as the prefix had when the test began.
   wineserver -p30 2>/dev/null; wine cmd /c exit >/dev/null 2>&1
-  # The first window after the restart starts the desktop, at a DPI the prefix
-  # has not drawn at before: slow on a loaded machine. A window of the test's
-  # own takes that wait (a second's life, bounded by the test's time-out) so
-  # the installer's start is timed alone.
+  # The first window after the restart starts the desktop process, at a DPI the
+  # prefix has not drawn at before: slow on a loaded machine. Windows of the
+  # test's own (a second's life each) take that wait, so the installer's start
+  # is timed alone.
+  # A program gives up on the desktop process after 10 s; a later one finds it
+  # started. Four tries at most.
   t0=$SECONDS
-  "${WR[@]}" "$TB/listener.exe" "$(dos "$S/warm$dpi")" 1 >/dev/null 2>&1
-  echo "warm-up window at $scale %: $((SECONDS - t0)) s"
+  for try in 1 2 3 4; do
+    "${WR[@]}" "$TB/listener.exe" "$(dos "$S/warm$dpi")" 1 >/dev/null 2>&1
+    [[ -s $S/warm$dpi.hwnd ]] && break
+  done
+  echo "warm-up window at $scale %: $((SECONDS - t0)) s, try $try"
   [[ -s $S/warm$dpi.hwnd ]] || fail "the warm-up window did not start at $scale %"
   export ZIN_WX_PATH="$(dos "$S/inst$dpi")\\Zelvo"
   export ZIN_WX_HOLD="$(dos "$S/hold$dpi")"

@@ -35,10 +35,10 @@ cleanup() {
   fi
   [[ -n $xpid ]] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
   (( overlay )) && { umount "$work" 2>/dev/null || umount -l "$work" 2>/dev/null; }
-  rm -rf "$work" "$work.upper" "$work.ovl" "$work.display"
+  rm -rf "$work" "$work.upper" "$work.ovl" "$work.display" "$work.log"
 }
 trap cleanup EXIT
-trap 'exit 143' TERM INT
+trap '[[ -f $work.log ]] && cat "$work.log"; exit 143' TERM INT
 
 mkdir -p "$ZIN_BUILD/wine/tmp"
 rm -rf "$work" "$work.upper" "$work.ovl"
@@ -66,11 +66,15 @@ xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 || { err "Xvfb $ZIN_DISPLAY doe
 
 # A wineserver that outlives each program by a while (and ends by itself should
 # this script be killed), so the test's many short Wine starts stay cheap.
-( source "$here/env.sh"; wineserver -p30 && wine cmd /c exit >/dev/null 2>&1 ) ||
+( source "$here/env.sh"; wineserver -p30 </dev/null >/dev/null 2>&1 && wine cmd /c exit >/dev/null 2>&1 ) ||
   { err "wineserver for $work did not start"; exit 1; }
 
-bash "$@"
+# The test's output goes through a file: Wine's desktop process inherits the
+# output of whichever program opened the prefix's first window and may outlive
+# the test, which kept CTest waiting on an open pipe after the test had ended.
+bash "$@" > "$work.log" 2>&1
 rc=$?
+cat "$work.log"
 if ! kill -0 "$xpid" 2>/dev/null || ! xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1; then
   err "the X server $ZIN_DISPLAY of this test ended during the test"
   rc=1
