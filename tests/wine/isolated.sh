@@ -62,7 +62,7 @@ for _ in $(seq 300); do
 done
 [[ -n $n ]] || { err "Xvfb did not start"; exit 1; }
 export ZIN_DISPLAY=":$n" WINEPREFIX="$work"
-xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 || { err "Xvfb $ZIN_DISPLAY does not answer"; exit 1; }
+timeout 20 xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 || { err "Xvfb $ZIN_DISPLAY does not answer"; exit 1; }
 
 # A wineserver that outlives each program by a while (and ends by itself should
 # this script be killed), so the test's many short Wine starts stay cheap.
@@ -75,8 +75,8 @@ xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 || { err "Xvfb $ZIN_DISPLAY doe
 bash "$@" > "$work.log" 2>&1
 rc=$?
 cat "$work.log"
-if ! kill -0 "$xpid" 2>/dev/null || ! xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1; then
-  err "the X server $ZIN_DISPLAY of this test ended during the test"
+if ! kill -0 "$xpid" 2>/dev/null || ! timeout 20 xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1; then
+  err "the X server $ZIN_DISPLAY of this test ended during the test (or stopped answering)"
   rc=1
 fi
 exit $rc
