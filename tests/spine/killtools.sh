@@ -11,19 +11,25 @@ cp "$TB/dummy.exe" "$R/Tools/a/zky$$.dll"
 cp "$TB/dummy.exe" "$R/Tools/b/ZKZ$$.EXE"
 cp "$TB/dummy.exe" "$R/Tools/zkw$$.exe"
 W="C:\\zt_kill_$$"
-# Each copy writes its command line to the mark file once it runs.
-start() { ZIN_DUMMY_MARK="$(dos "$S/started")" "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/$1.rc")" "$2" --sleep 12000 & }
+# Each copy writes its command line to the mark file once it runs, and lives
+# longer than any start: the ones the installer must leave alone are ended by
+# the test once it has seen them still running.
+start() { ZIN_DUMMY_MARK="$(dos "$S/started")" "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/$1.rc")" "$2" --sleep 120000 & }
 start x1 "$W\\Tools\\a\\zkx$$.exe"
 start x2 "$W\\Tools\\a\\zkx$$.exe"
 start z "$W\\Tools\\b\\ZKZ$$.EXE"
 start w "$W\\Tools\\zkw$$.exe"
-wait_for 30 eval '[[ $(grep -c . "$S/started" 2>/dev/null) -ge 4 ]]' || fail "the four programs did not start"
+wait_for 90 eval '[[ $(grep -c . "$S/started" 2>/dev/null) -ge 4 ]]' || fail "the four programs did not start"
 ZIN_FX_OUT="$(dos "$S/ev")" ZIN_FX_PATH="$W" "${WR[@]}" "$TB/spine/fx_events.exe" /InstallSlience true
 check_eq "$?" 0 "exit code"
+wait_for 30 eval '[[ -s $S/x1.rc && -s $S/x2.rc ]]' || fail "the stopped programs did not end"
+[[ -e $S/z.rc ]] && fail "the upper-case extension ended during the install"
+[[ -e $S/w.rc ]] && fail "the program directly in Tools ended during the install"
+for image in "zkx$$.exe" "ZKZ$$.EXE" "zkw$$.exe"; do
+  "${WR[@]}" taskkill /f /im "$image" >/dev/null 2>&1
+done
 wait
 check_eq "$(tr -d '\r\n' < "$S/x1.rc")" 10000 "first x.exe ended with 10000"
 check_eq "$(tr -d '\r\n' < "$S/x2.rc")" 10000 "second x.exe ended with 10000"
-check_eq "$(tr -d '\r\n' < "$S/z.rc")" 0 "upper-case extension left alone"
-check_eq "$(tr -d '\r\n' < "$S/w.rc")" 0 "program directly in Tools left alone"
 rm -rf "$R"
 finish
