@@ -35,7 +35,7 @@ cleanup() {
   fi
   [[ -n $xpid ]] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
   (( overlay )) && { umount "$work" 2>/dev/null || umount -l "$work" 2>/dev/null; }
-  rm -rf "$work" "$work.upper" "$work.ovl" "$work.display" "$work.log"
+  rm -rf "$work" "$work.upper" "$work.ovl" "$work.display" "$work.log" "$work.xlog"
 }
 trap cleanup EXIT
 trap '[[ -f $work.log ]] && cat "$work.log"; exit 143' TERM INT
@@ -51,7 +51,7 @@ else
 fi
 
 : > "$work.display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work.display" </dev/null >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work.display" </dev/null >"$work.xlog" 2>&1 &
 xpid=$!
 n=""
 for _ in $(seq 300); do
@@ -60,9 +60,11 @@ for _ in $(seq 300); do
   kill -0 "$xpid" 2>/dev/null || break
   sleep 0.1
 done
-[[ -n $n ]] || { err "Xvfb did not start"; exit 1; }
+# What the X server said, for a test that failed (refused clients, a crash).
+xlog() { [[ -s $work.xlog ]] && { echo "--- Xvfb ${ZIN_DISPLAY:-} said:"; tail -n 20 "$work.xlog"; }; }
+[[ -n $n ]] || { err "Xvfb did not start"; xlog; exit 1; }
 export ZIN_DISPLAY=":$n" WINEPREFIX="$work"
-timeout 20 xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 || { err "Xvfb $ZIN_DISPLAY does not answer"; exit 1; }
+timeout 20 xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 || { err "Xvfb $ZIN_DISPLAY does not answer"; xlog; exit 1; }
 
 # A wineserver that outlives each program by a while (and ends by itself should
 # this script be killed), so the test's many short Wine starts stay cheap.
@@ -79,4 +81,5 @@ if ! kill -0 "$xpid" 2>/dev/null || ! timeout 20 xdpyinfo -display "$ZIN_DISPLAY
   err "the X server $ZIN_DISPLAY of this test ended during the test (or stopped answering)"
   rc=1
 fi
+(( rc == 0 )) || xlog
 exit $rc
