@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Lua_GetDriverInstallPath with Wine drives mapped to folders, and
 # Lua_ExitWindows. Both change the prefix they run in, so they run in a
-# throwaway copy of the test prefix (system files hard-linked, everything Wine
-# may write copied) that is removed at the end.
+# throwaway copy of the test prefix (programs and libraries hard-linked,
+# everything Wine may write copied) that is removed at the end.
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
 S="$(scratch system_drives)"
 P="$ZIN_BUILD/wine/zt_drives_$$"
 [[ -f $WINEPREFIX/system.reg ]] || { echo "no test prefix" >&2; exit 1; }
 cleanup() { WINEPREFIX="$P" wineserver -k 2>/dev/null; rm -rf "$P"; }
 trap cleanup EXIT
-cp -al "$WINEPREFIX" "$P"
-find "$P" -type f ! -iname '*.dll' ! -iname '*.exe' -exec sh -c \
-  'for f; do cp -p "$f" "$f.zt" && mv -f "$f.zt" "$f"; done' _ {} +
+# Never a hard link to a file Wine writes: a server that finds its registry
+# file with more than one link rewrites it in place, so the shared prefix's
+# server, saving at the wrong moment, left this copy a truncated registry (no
+# ProgramFiles). Everything but the programs and libraries is copied first.
+mkdir -p "$P"
+tar -C "$WINEPREFIX" --exclude='*.[dD][lL][lL]' --exclude='*.[eE][xX][eE]' -cf - . | tar -C "$P" -xf - ||
+  { echo "cannot copy the test prefix" >&2; exit 1; }
+( cd "$WINEPREFIX" && find . -type f \( -iname '*.dll' -o -iname '*.exe' \) -exec cp -l --parents -t "$P" {} + ) ||
+  { echo "cannot link the prefix's programs" >&2; exit 1; }
 export WINEPREFIX="$P"
 mkdir -p "$P/drive_c/zt"
 cp "$TB/luahost.exe" "$TB/dummy.exe" "$ZIN_SOURCE/tests/system/drives.lua" "$TB/lua/testlib.lua" "$P/drive_c/zt/"
