@@ -56,6 +56,9 @@ start_installer() {
 }
 wait_gone() {
   if UI gone CDlgInstall --timeout "${1:-30}"; then
+    # The process ends after its window, within a bound (a hang there is a fault).
+    wait_for 30 eval '! kill -0 "$INST_PID" 2>/dev/null' ||
+      { fail "installer still running 30 s after its window closed"; kill "$INST_PID" 2>/dev/null; }
     wait "$INST_PID" 2>/dev/null
   else
     # Waiting on an installer that stays would end the test at its time-out

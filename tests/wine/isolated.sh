@@ -74,8 +74,34 @@ timeout 20 xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1 || { err "Xvfb $ZIN_
 # The test's output goes through a file: Wine's desktop process inherits the
 # output of whichever program opened the prefix's first window and may outlive
 # the test, which kept CTest waiting on an open pipe after the test had ended.
-bash "$@" > "$work.log" 2>&1
-rc=$?
+# The test gets its time-out less 20 s (ZIN_TEST_TIMEOUT, from CTest's
+# settings): a test that stays past it is ended here, so that its output and
+# the programs it still waited for are shown instead of nothing.
+: > "$work.log"
+bash "$@" >> "$work.log" 2>&1 &
+tpid=$!
+limit=$(( ${ZIN_TEST_TIMEOUT:-0} - 20 ))
+(( limit >= 30 )) || limit=0
+while (( limit )) && (( SECONDS < limit )) && kill -0 "$tpid" 2>/dev/null; do sleep 0.5; done
+if kill -0 "$tpid" 2>/dev/null && (( limit )); then
+  {
+    echo "FAIL: isolated: the test did not end within $limit s; still running:"
+    ps --ppid "$tpid" -o pid=,etimes=,args= 2>/dev/null | sed 's/^/  /'
+    for e in /proc/[0-9]*/environ; do
+      { tr '\0' '\n' < "$e"; } 2>/dev/null | grep -qxF "WINEPREFIX=$work" || continue
+      p="${e#/proc/}"; p="${p%/environ}"
+      echo "  $p $(ps -o etimes= -p "$p" 2>/dev/null) $({ tr '\0' ' ' < "/proc/$p/cmdline"; } 2>/dev/null)"
+    done
+  } >> "$work.log"
+  WINEPREFIX="$work" wineserver -k 2>/dev/null
+  pkill -P "$tpid" 2>/dev/null
+  kill "$tpid" 2>/dev/null
+  wait "$tpid" 2>/dev/null
+  rc=1
+else
+  wait "$tpid"
+  rc=$?
+fi
 cat "$work.log"
 if ! kill -0 "$xpid" 2>/dev/null || ! timeout 20 xdpyinfo -display "$ZIN_DISPLAY" >/dev/null 2>&1; then
   err "the X server $ZIN_DISPLAY of this test ended during the test (or stopped answering)"
