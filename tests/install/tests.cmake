@@ -1,6 +1,6 @@
 # The demo product installed end to end.
 zin_add_demo_test(install_silent ${ZIN_TESTS_DIR}/install/silent.sh TIMEOUT 240)
-zin_add_demo_test(install_uninstall ${ZIN_TESTS_DIR}/install/uninstall.sh TIMEOUT 300)
+zin_add_demo_test(install_uninstall ${ZIN_TESTS_DIR}/install/uninstall.sh TIMEOUT 300 PREFIX x11)
 zin_add_e2e_test(install_switches ${ZIN_TESTS_DIR}/install/switches.sh TIMEOUT 180 RESOURCE_LOCK "installer_mutex;zelvo;hklm")
 # A payload resource with damaged data (CRC error).
 set(_good7z ${CMAKE_BINARY_DIR}/payload/zelvo_setup.7z)
