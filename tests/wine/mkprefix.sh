@@ -13,11 +13,21 @@ export ZIN_PREFIX_KIND="$2"
 source "$here/env.sh"
 unset WINEPREFIX
 export WINEPREFIX="$ZIN_BUILD/wine/${3:-$ZIN_PREFIX_KIND}"
-wineserver -k 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w
+# A first boot that left no profile folders (seen once with a second suite
+# starting on the machine) is tried again on a fresh folder; its output is
+# shown when the second try fails too.
+boot_log="$ZIN_BUILD/wine/${3:-$ZIN_PREFIX_KIND}.boot.log"
+for try in 1 2; do
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >"$boot_log" 2>&1 || true
+  wineserver -w
+  [[ -d $WINEPREFIX/drive_c/users && -f $WINEPREFIX/system.reg ]] && break
+  echo "mkprefix: the boot of $WINEPREFIX made no profile folders (try $try)" >&2
+  (( try == 2 )) && { tail -n 30 "$boot_log" >&2; exit 1; }
+done
+rm -f "$boot_log"
 # Sandbox: no drive for the whole file system; D: is the build folder only.
 rm -f "$WINEPREFIX/dosdevices/z:" "$WINEPREFIX/dosdevices/d:"
 ln -s "$ZIN_BUILD" "$WINEPREFIX/dosdevices/d:"
