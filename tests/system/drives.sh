@@ -13,11 +13,15 @@ trap cleanup EXIT
 # file with more than one link rewrites it in place, so the shared prefix's
 # server, saving at the wrong moment, left this copy a truncated registry (no
 # ProgramFiles). Everything but the programs and libraries is copied first.
+# Other tests install and remove programs in the prefix meanwhile: a file gone
+# before it was copied is left out, and the copy is checked for what Wine needs.
 mkdir -p "$P"
-tar -C "$WINEPREFIX" --exclude='*.[dD][lL][lL]' --exclude='*.[eE][xX][eE]' -cf - . | tar -C "$P" -xf - ||
-  { echo "cannot copy the test prefix" >&2; exit 1; }
-( cd "$WINEPREFIX" && find . -type f \( -iname '*.dll' -o -iname '*.exe' \) -exec cp -l --parents -t "$P" {} + ) ||
-  { echo "cannot link the prefix's programs" >&2; exit 1; }
+tar -C "$WINEPREFIX" --exclude='*.[dD][lL][lL]' --exclude='*.[eE][xX][eE]' --ignore-failed-read \
+    --warning=no-file-changed --warning=no-file-removed -cf - . | tar -C "$P" -xf -
+( cd "$WINEPREFIX" && find . -type f \( -iname '*.dll' -o -iname '*.exe' \) -exec cp -l --parents -t "$P" {} + 2>/dev/null )
+for f in system.reg user.reg drive_c/windows/system32/ntdll.dll drive_c/windows/syswow64/ntdll.dll; do
+  [[ -f $P/$f ]] || { echo "the copy of the test prefix has no $f" >&2; exit 1; }
+done
 export WINEPREFIX="$P"
 mkdir -p "$P/drive_c/zt"
 cp "$TB/luahost.exe" "$TB/dummy.exe" "$ZIN_SOURCE/tests/system/drives.lua" "$TB/lua/testlib.lua" "$P/drive_c/zt/"
