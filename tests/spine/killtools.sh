@@ -14,12 +14,15 @@ W="C:\\zt_kill_$$"
 # Each copy writes its command line to the mark file once it runs, and lives
 # longer than any start: the ones the installer must leave alone are ended by
 # the test once it has seen them still running.
-start() { ZIN_DUMMY_MARK="$(dos "$S/started")" "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/$1.rc")" "$2" --sleep 120000 & }
+# One mark file each: appends of programs started at the same moment may land
+# on the same offset, and a lost line looked like a program that never ran.
+start() { ZIN_DUMMY_MARK="$(dos "$S/started-$1")" "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/$1.rc")" "$2" --sleep 120000 & }
 start x1 "$W\\Tools\\a\\zkx$$.exe"
 start x2 "$W\\Tools\\a\\zkx$$.exe"
 start z "$W\\Tools\\b\\ZKZ$$.EXE"
 start w "$W\\Tools\\zkw$$.exe"
-wait_for 90 eval '[[ $(grep -c . "$S/started" 2>/dev/null) -ge 4 ]]' || fail "the four programs did not start"
+wait_for 90 eval '[[ -s $S/started-x1 && -s $S/started-x2 && -s $S/started-z && -s $S/started-w ]]' ||
+  fail "the four programs did not start ($(cd "$S" && echo started-*))"
 ZIN_FX_OUT="$(dos "$S/ev")" ZIN_FX_PATH="$W" "${WR[@]}" "$TB/spine/fx_events.exe" /InstallSlience true
 check_eq "$?" 0 "exit code"
 wait_for 30 eval '[[ -s $S/x1.rc && -s $S/x2.rc ]]' || fail "the stopped programs did not end"
