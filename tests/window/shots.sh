@@ -25,11 +25,14 @@ for dpi in 96 144; do
   # started. Four tries at most.
   t0=$SECONDS
   for try in 1 2 3 4; do
-    "${WR[@]}" "$TB/listener.exe" "$(dos "$S/warm$dpi")" 1 >/dev/null 2>&1
+    ZIN_WINEDEBUG=-all,err+all "${WR[@]}" "$TB/listener.exe" "$(dos "$S/warm$dpi")" 1 >/dev/null 2>>"$S/warm$dpi.wine"
     [[ -s $S/warm$dpi.hwnd ]] && break
   done
   echo "warm-up window at $scale %: $((SECONDS - t0)) s, try $try"
-  [[ -s $S/warm$dpi.hwnd ]] || fail "the warm-up window did not start at $scale %"
+  if [[ ! -s $S/warm$dpi.hwnd ]]; then
+    fail "the warm-up window did not start at $scale %"
+    { echo "Wine's errors of the warm-up windows (last 40 lines):"; tail -40 "$S/warm$dpi.wine"; } >&2
+  fi
   export ZIN_WX_PATH="$(dos "$S/inst$dpi")\\Zelvo"
   export ZIN_WX_HOLD="$(dos "$S/hold$dpi")"
   start_installer "$S/rc$dpi"

@@ -39,8 +39,9 @@ click() { WT click CDlgInstall "$1" || fail "no control $1 to click"; }
 # the exit code goes to $1.rc.
 start_installer() {
   local rc="$1"; shift
-  rm -f "$rc"
-  "${WR[@]}" "$TB/runrc.exe" "$(dos "$rc")" "$(dos "${INSTALLER:-$EXE}")" "$@" &
+  rm -f "$rc" "$rc.wine"
+  # Wine's error lines of the installer's process are kept, shown if no window comes.
+  ZIN_WINEDEBUG=-all,err+all "${WR[@]}" "$TB/runrc.exe" "$(dos "$rc")" "$(dos "${INSTALLER:-$EXE}")" "$@" 2>"$rc.wine" &
   INST_PID=$!
   # Boxes count only when they come from this run (runrc's command line).
   INST_FROM="$(dos "$rc")"
@@ -50,6 +51,7 @@ start_installer() {
     # What the screen shows then, and whether the installer is still there.
     /usr/bin/import -window root "$rc-screen.png" 2>/dev/null
     fail "installer window did not appear (installer $( [[ -s $rc ]] && echo "ended with $(tr -d '\r\n' < "$rc")" || echo "still running"); screen: $rc-screen.png)"
+    [[ -s $rc.wine ]] && { echo "Wine's errors of the installer (last 40 lines):"; tail -40 "$rc.wine"; } >&2
   fi
   # The layout is attached and painted before the first check.
   wait_for 10 eval '[[ -n "$(field EditInstallPath 1)" ]]' || fail "installer window has no layout"

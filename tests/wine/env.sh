@@ -1,7 +1,8 @@
 # Environment of the test Wine prefixes. Sourced by the scripts beside it.
 # ZIN_BUILD: the build folder (mapped as drive D: inside the prefixes).
 : "${ZIN_BUILD:?ZIN_BUILD must name the build folder}"
-export WINEDEBUG=-all
+# ZIN_WINEDEBUG: Wine's debug channels for one command (a test keeping its error lines).
+export WINEDEBUG="${ZIN_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 export WINEARCH=win64
 # ZIN_PREFIX_KIND: null (headless, Wine's null graphics driver), x11 (Xvfb), or
