@@ -8,7 +8,8 @@ SRV="$ZIN_SOURCE/tests/stats/statserver.py"
 
 python3 "$SRV" serve "$S" 60 8700 > "$S/server.log" 2>&1 &
 SRV_PID=$!
-trap 'touch "$S/stop"; wait "$SRV_PID" 2>/dev/null' EXIT
+trap 'touch "$S/stop"; wait "$SRV_PID" 2>/dev/null
+      (( FAILS )) && { echo "report server (connections, requests, errors):"; cat "$S/server.log"; } >&2' EXIT
 for _ in $(seq 100); do [[ -s $S/ports ]] && break; sleep 0.1; done
 [[ -s $S/ports ]] || { echo "server did not start (port 8700 in use?)" >&2; exit 1; }
 

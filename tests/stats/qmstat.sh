@@ -10,7 +10,8 @@ SRV="$ZIN_SOURCE/tests/stats/statserver.py"
 
 python3 "$SRV" serve "$S" 120 > "$S/server.log" 2>&1 &
 SRV_PID=$!
-trap 'touch "$S/stop"; wait "$SRV_PID" 2>/dev/null' EXIT
+trap 'touch "$S/stop"; wait "$SRV_PID" 2>/dev/null
+      (( FAILS )) && { echo "report server (connections, requests, errors):"; cat "$S/server.log"; } >&2' EXIT
 for _ in $(seq 100); do [[ -s $S/ports ]] && break; sleep 0.1; done
 read -r U H R < <(sed 's/[a-z]*=//g' "$S/ports")
 [[ -n $U && -n $H && -n $R ]] || { echo "server did not start" >&2; exit 1; }

@@ -30,7 +30,17 @@ def serve(outdir, seconds, udp_port=0):
     udp.bind(("127.0.0.1", udp_port))
     udp.settimeout(0.2)
 
+    def note(text):
+        # Connections, request lines and the server's own errors go to stderr,
+        # for the test to show when a post failed.
+        sys.stderr.write("%.3f %s\n" % (time.time(), text))
+        sys.stderr.flush()
+
     class Handler(http.server.BaseHTTPRequestHandler):
+        def setup(self):
+            super().setup()
+            note("connection from port %d" % self.client_address[1])
+
         def do_POST(self):
             n = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(n) if n > 0 else b""
@@ -47,8 +57,8 @@ def serve(outdir, seconds, udp_port=0):
             self.end_headers()
             self.wfile.write(b"{}")
 
-        def log_message(self, *args):
-            pass
+        def log_message(self, fmt, *args):
+            note(fmt % args)
 
     httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     httpd.timeout = 0.2
