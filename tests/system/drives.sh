@@ -1,28 +1,11 @@
 #!/usr/bin/env bash
 # Lua_GetDriverInstallPath with Wine drives mapped to folders, and
-# Lua_ExitWindows. Both change the prefix they run in, so they run in a
-# throwaway copy of the test prefix (programs and libraries hard-linked,
-# everything Wine may write copied) that is removed at the end.
+# Lua_ExitWindows. Both change the prefix they run in, so they run in the
+# prefix copy this test gets for itself (PREFIX x11), which goes with it.
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
+[[ $WINEPREFIX == "$ZIN_BUILD/wine/tmp/"* ]] || { fail "needs a prefix of its own (PREFIX x11)"; finish; }
 S="$(scratch system_drives)"
-P="$ZIN_BUILD/wine/zt_drives_$$"
-[[ -f $WINEPREFIX/system.reg ]] || { echo "no test prefix" >&2; exit 1; }
-cleanup() { WINEPREFIX="$P" wineserver -k 2>/dev/null; rm -rf "$P"; }
-trap cleanup EXIT
-# Never a hard link to a file Wine writes: a server that finds its registry
-# file with more than one link rewrites it in place, so the shared prefix's
-# server, saving at the wrong moment, left this copy a truncated registry (no
-# ProgramFiles). Everything but the programs and libraries is copied first.
-# Other tests install and remove programs in the prefix meanwhile: a file gone
-# before it was copied is left out, and the copy is checked for what Wine needs.
-mkdir -p "$P"
-tar -C "$WINEPREFIX" --exclude='*.[dD][lL][lL]' --exclude='*.[eE][xX][eE]' --ignore-failed-read \
-    --warning=no-file-changed --warning=no-file-removed -cf - . | tar -C "$P" -xf -
-( cd "$WINEPREFIX" && find . -type f \( -iname '*.dll' -o -iname '*.exe' \) -exec cp -l --parents -t "$P" {} + 2>/dev/null )
-for f in system.reg user.reg drive_c/windows/system32/ntdll.dll drive_c/windows/syswow64/ntdll.dll; do
-  [[ -f $P/$f ]] || { echo "the copy of the test prefix has no $f" >&2; exit 1; }
-done
-export WINEPREFIX="$P"
+P="$WINEPREFIX"
 mkdir -p "$P/drive_c/zt"
 cp "$TB/luahost.exe" "$TB/dummy.exe" "$ZIN_SOURCE/tests/system/drives.lua" "$TB/lua/testlib.lua" "$P/drive_c/zt/"
 

@@ -4,5 +4,5 @@ zin_add_lua_test(system_queries ${SYSTEM_DIR}/queries.lua TIMEOUT 30)
 zin_add_e2e_test(system_msgbox ${SYSTEM_DIR}/msgbox.sh TIMEOUT 90)
 zin_add_e2e_test(system_argv ${SYSTEM_DIR}/argv.sh TIMEOUT 30)
 # Drive letters and the shutdown request change a prefix: they run in a
-# throwaway copy of the test prefix.
-zin_add_e2e_test(system_drives ${SYSTEM_DIR}/drives.sh TIMEOUT 120)
+# prefix of their own.
+zin_add_e2e_test(system_drives ${SYSTEM_DIR}/drives.sh PREFIX x11 TIMEOUT 120)
