@@ -7,7 +7,8 @@
 #   [UNINSTALL_SCRIPT <uninstscript.lua>] [PAYLOAD_DIR <dir> [PAYLOAD_STAMP <stamp>] | PAYLOAD_7Z <archive>]
 #   [SKIN_ZIP <zip>] [ICON <ico>] [VERSION <a.b.c.d>] [OUTPUT_DIR <dir>]
 #   [STAT_LIB_SHA256 <64 hex digits | file hashed at build time>]
-#   [PRODUCT_NAME <text>] [COMPANY <text>] [COPYRIGHT <text>])
+#   [PRODUCT_NAME <text>] [COMPANY <text>] [COPYRIGHT <text>]
+#   [LANG_DIR <dir> [LANG_ORDER <zh-CN,en-US,...>]])
 # PRODUCT_NAME, COMPANY and COPYRIGHT go into the version resource's texts.
 # STAT_LIB_SHA256 records the only statistics library the installer may load;
 # without it the installer loads none.
@@ -16,6 +17,36 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZIN_TOOLS_DIR ${PROJECT_SOURCE_DIR}/tools)
 include(${CMAKE_CURRENT_LIST_DIR}/sha256.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/versioninfo.cmake)
+
+# Language tables: lang/<tag>.txt checked and compiled into one bundle by a
+# tool built for the build machine from the programs' own parser. Installer
+# and uninstaller carry the bundle as resource "TABLES" of type "LANG".
+set(ZIN_LANG_DIR ${PROJECT_SOURCE_DIR}/lang CACHE INTERNAL "")
+set(ZIN_LANGTABLES ${CMAKE_BINARY_DIR}/host/langtables)
+set(_lt_src ${PROJECT_SOURCE_DIR}/tools/langtables.cpp ${PROJECT_SOURCE_DIR}/utility/base/portable/langtable.cpp)
+add_custom_command(OUTPUT "${ZIN_LANGTABLES}"
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/host"
+  COMMAND g++ -std=c++17 -O2 -I${PROJECT_SOURCE_DIR}/utility/base ${_lt_src} -o "${ZIN_LANGTABLES}"
+  DEPENDS ${_lt_src} ${PROJECT_SOURCE_DIR}/utility/base/portable/langtable.h
+  COMMENT "host langtables")
+add_custom_target(langtables_tool DEPENDS "${ZIN_LANGTABLES}")
+
+# zin_lang_bundle(<out-var> <name> <dir> [<order>]): the checked bundle of dir's tables.
+function(zin_lang_bundle out name dir)
+  get_filename_component(dir "${dir}" ABSOLUTE)
+  file(GLOB tables CONFIGURE_DEPENDS "${dir}/*.txt")
+  set(b "${CMAKE_BINARY_DIR}/lang/${name}.txt")
+  set(order "")
+  if(ARGC GREATER 3 AND NOT "${ARGV3}" STREQUAL "")
+    set(order --order "${ARGV3}")
+  endif()
+  add_custom_command(OUTPUT "${b}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/lang"
+    COMMAND "${ZIN_LANGTABLES}" --base "${ZIN_LANG_DIR}/en-US.txt" ${order} --out "${b}" "${dir}"
+    DEPENDS ${tables} "${ZIN_LANG_DIR}/en-US.txt" langtables_tool "${ZIN_LANGTABLES}"
+    COMMENT "language tables ${name}")
+  set(${out} "${b}" PARENT_SCOPE)
+endfunction()
 
 # zin_compile_lua(<out-var> <source.lua> <name>): 32-bit Lua 5.2 bytecode.
 function(zin_compile_lua out src name)
@@ -52,7 +83,7 @@ function(zin_payload_archive out dir name)
 endfunction()
 
 function(zin_add_installer name)
-  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_STAMP;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME;STAT_LIB_SHA256;PRODUCT_NAME;COMPANY;COPYRIGHT"
+  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_STAMP;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME;STAT_LIB_SHA256;PRODUCT_NAME;COMPANY;COPYRIGHT;LANG_DIR;LANG_ORDER"
                         "DEPENDS" ${ARGN})
   if(NOT P_CONFIG)
     message(FATAL_ERROR "zin_add_installer(${name}): CONFIG is required")
@@ -87,6 +118,12 @@ function(zin_add_installer name)
     list(APPEND deps "${P_SKIN_ZIP}")
     string(APPEND rc_lines "249 ZIP \"${P_SKIN_ZIP}\"\n")
   endif()
+  if(NOT P_LANG_DIR)
+    set(P_LANG_DIR "${ZIN_LANG_DIR}")
+  endif()
+  zin_lang_bundle(langs "${name}" "${P_LANG_DIR}" "${P_LANG_ORDER}")
+  list(APPEND deps "${langs}")
+  string(APPEND rc_lines "TABLES LANG \"${langs}\"\n")
   if(P_STAT_LIB_SHA256)
     zin_sha256_record(statsha "${name}_statlib" "${P_STAT_LIB_SHA256}")
     list(APPEND deps "${statsha}")
@@ -191,7 +228,8 @@ function(zin_package_targets)
     INSTALL_SCRIPT ${PKG_INSTALL} UNINSTALL_SCRIPT ${PKG_UNINSTALL}
     PAYLOAD_DIR ${PKG_PAYLOAD} PAYLOAD_STAMP ${PKG_STAMP} VERSION ${PKG_VERSION} ${opts}
     OUTPUT_DIR ${W} OUTPUT_NAME ${PKG_OUTPUT_NAME}
-    PRODUCT_NAME "${PKG_PRODUCT_NAME}" COMPANY "${PKG_COMPANY}" COPYRIGHT "${PKG_COPYRIGHT}")
+    PRODUCT_NAME "${PKG_PRODUCT_NAME}" COMPANY "${PKG_COMPANY}" COPYRIGHT "${PKG_COPYRIGHT}"
+    LANG_DIR "${PKG_LANG_DIR}" LANG_ORDER "${PKG_LANG_ORDER}")
 
   # Uninstall.exe with the product's icon and version information.
   set(icon "${PKG_ICON}")
@@ -208,13 +246,15 @@ function(zin_package_targets)
   zin_version_value(texts ProductVersion "${PKG_VERSION}")
   zin_versioninfo(vinfo ${PKG_VERSION} VFT_APP "${texts}")
   set(rc ${W}/uninstaller/uninstaller.rc)
-  file(WRITE ${rc}.in "#include <windows.h>\n1 24 \"${ZIN_INSTALLER_MANIFEST}\"\n1 ICON \"${icon}\"\n${vinfo}")
+  # The same language tables as the installer's.
+  set(langs "${CMAKE_BINARY_DIR}/lang/package_installer.txt")
+  file(WRITE ${rc}.in "#include <windows.h>\n1 24 \"${ZIN_INSTALLER_MANIFEST}\"\n1 ICON \"${icon}\"\nTABLES LANG \"${langs}\"\n${vinfo}")
   configure_file(${rc}.in ${rc} COPYONLY)
   add_executable(package_uninstaller WIN32 ${rc})
   target_link_libraries(package_uninstaller PRIVATE zin_uninstaller_objects zinengine)
   target_link_options(package_uninstaller PRIVATE -municode -mwindows)
   set_source_files_properties(${rc} PROPERTIES COMPILE_OPTIONS "-c65001"
-                              OBJECT_DEPENDS "${icon};${ZIN_INSTALLER_MANIFEST}")
+                              OBJECT_DEPENDS "${icon};${ZIN_INSTALLER_MANIFEST};${langs}")
   set_target_properties(package_uninstaller PROPERTIES OUTPUT_NAME Uninstall
                         RUNTIME_OUTPUT_DIRECTORY ${W}/uninstaller)
   if(NOT PKG_ICON)

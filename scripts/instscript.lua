@@ -2,7 +2,7 @@
 -- the installation steps (OnInstall, BeforeComplete, AfterComplete).
 
 local script_version = "1.0.11.18"
-local window_title = string.format("%s - 安装", tostring(global_product_name))
+local window_title = T("install.title", { product = global_product_name })
 local oem_union_id = 13000
 local staging_folder = Lua_ExpandEnv("%TMP%")
 local installed_union_id = 0
@@ -175,8 +175,7 @@ function CheckClient()
   -- Without a class FindWindowW would match any window.
   if not Configured(global_main_wnd_cls) then return end
   if FindWnd(global_main_wnd_cls, nil) == 0 then return end
-  local text = string.format("检测到 %s 正在运行", tostring(global_product_name)) ..
-      "\r\n" .. "选择[确定]强制关闭，[取消]取消安装"
+  local text = T("install.running.text", { product = global_product_name })
   local answer = Lua_MsgBox(text, window_title, 65585)
   if answer ~= 1 then os.exit(0) end
 end
@@ -220,7 +219,7 @@ end
 function ZINSE_BeforeInit()
   Lua_Logout("script_version:" .. script_version)
   if (Lua_GetOSVersion() or 0) < 6 then
-    Lua_MsgBox(tostring(global_product_name) .. " 目前只支持WIN7和更新的Windows操作系统！")
+    Lua_MsgBox(T("install.os_unsupported.text", { product = global_product_name }))
     os.exit(0)
   end
   installed_union_id = GetCurrentUnionID()
@@ -502,7 +501,7 @@ function ZINSE_OnInstall()
   if Lua_UnCompress7z("App.7z", dir, false, nil, onCreateError) ~= true then
     Lua_Logout("unpacking into " .. tostring(dir) .. " failed, installation ended")
     RemoveStagingFolder()
-    Lua_MsgBox("释放文件时出现错误，安装程序将终止！", window_title)
+    Lua_MsgBox(T("install.unpack_failed.text"), window_title)
     os.exit(0)
   end
 
@@ -525,7 +524,7 @@ function ZINSE_OnInstall()
     -- One without the other is no uninstaller either.
     DeletePartialFile(dir .. "\\Uninst.dar0")
     RemoveStagingFolder()
-    Lua_MsgBox("释放文件时出现错误，安装程序将终止！", window_title)
+    Lua_MsgBox(T("install.unpack_failed.text"), window_title)
     os.exit(0)
   end
 
@@ -585,6 +584,12 @@ function ZINSE_OnInstall()
   for _, e in ipairs(reg_add_list) do
     Lua_RegAdd(e.hkey, e.subkey, e.value, e.datatype, e.data, e.overwrite)
   end
+  -- The uninstaller speaks the language of the install when one was chosen.
+  if global_language_used ~= nil and (global_language ~= nil or global_language_used ~= "zh-CN") then
+    Lua_RegAdd("HKLM", R, "Language", "REG_SZ", tostring(global_language_used), true)
+  elseif Lua_RegQuery("HKLM", R, "Language") ~= nil then
+    Lua_RegDel("HKLM", R, "Language")
+  end
   for _, e in ipairs(global_custom_reg_list or {}) do
     Lua_RegAdd(e.hkey, e.subkey, e.value, e.datatype, e.data, e.overwrite)
   end
@@ -625,7 +630,8 @@ function ZINSE_OnInstall()
     fsredir:Revert()
     Lua_CreateShortcut(main_app_fullpath, F .. "\\" .. global_product_name .. ".lnk", "/menu", nil)
     if Lua_PathFileExists(dir .. "\\Uninstall.exe") then
-      Lua_CreateShortcut(dir .. "\\Uninstall.exe", F .. "\\卸载" .. global_product_name .. ".lnk", "", nil)
+      local name = T("shortcut.uninstall", { product = global_product_name })
+      Lua_CreateShortcut(dir .. "\\Uninstall.exe", F .. "\\" .. name .. ".lnk", "", nil)
     else
       Lua_Logout("no Uninstall.exe in the payload, uninstall shortcut skipped")
     end

@@ -3,7 +3,7 @@
 #
 #   tools/package.sh --payload DIR --config global_var.lua --out Setup.exe
 #                    [--install instscript.lua] [--uninstall uninstscript.lua]
-#                    [--skin skin.zip] [--icon app.ico] [--version a.b.c.d]
+#                    [--skin skin.zip] [--icon app.ico] [--version a.b.c.d] [--languages DIR]
 #                    [--stat-host HOST] [--product-key 'SOFTWARE\Name'] [--stat-lib-sha256 HEX]
 #                    [--sign-cert CERT.pem --sign-key KEY.pem [--sign-pass-file FILE]
 #                     [--timestamp-url URL] [--sign-url URL] [--sign-payload]]
@@ -26,7 +26,7 @@ abs() {  # absolute form of a path (left as it is when its folder does not exist
 declare -A o=([payload]="" [config]="" [out]="" [install]="$root/scripts/instscript.lua"
               [uninstall]="$root/scripts/uninstscript.lua" [skin]="" [icon]="" [version]=""
               [stat-host]="" [product-key]="" [stat-lib-sha256]="" [sign-cert]="" [sign-key]=""
-              [sign-pass-file]="" [timestamp-url]="" [sign-url]="")
+              [sign-pass-file]="" [timestamp-url]="" [sign-url]="" [languages]="$root/lang")
 declare -A given=()
 sign_payload=0
 while (($#)); do
@@ -38,7 +38,7 @@ while (($#)); do
       [[ -v "o[$k]" ]] || die "unknown option $1"
       (($# >= 2)) || die "$1 needs a value"
       case "$k" in
-        payload|config|out|install|uninstall|skin|icon|sign-cert|sign-key|sign-pass-file) o[$k]="$(abs "$2")" ;;
+        payload|config|out|install|uninstall|skin|icon|sign-cert|sign-key|sign-pass-file|languages) o[$k]="$(abs "$2")" ;;
         *) o[$k]="$2" ;;
       esac
       given[$k]=1; shift 2 ;;
@@ -119,6 +119,34 @@ mainrel="${main//\\//}"
   die "payload has no main program '$main' (global_main_app_name)"
 product_name="$(cval global_product_name)"
 [[ -n $product_name ]] || die "configuration lacks global_product_name"
+
+# Language tables: every table of the folder complete against its en-US, and
+# that one against ours; the configured language one of those carried.
+[[ -d ${o[languages]} ]] || die "--languages must name a folder of language tables: ${o[languages]}"
+host_langtables() {
+  local srcs=("$root/tools/langtables.cpp" "$root/utility/base/portable/langtable.cpp" "$root/utility/base/portable/langtable.h")
+  local bin="$cache/host/langtables-$(cat "${srcs[@]}" | sha256sum | cut -c1-16)"
+  [[ -x $bin ]] && { echo "$bin"; return 0; }
+  mkdir -p "$cache/host"
+  g++ -std=c++17 -O2 -I"$root/utility/base" "${srcs[@]:0:2}" -o "$bin.$$" ||
+    { echo "package: could not build the language table checker" >&2; exit 1; }
+  mv "$bin.$$" "$bin"
+  echo "$bin"
+}
+LANGTABLES="$(host_langtables)"
+lang_order="$(cval global_languages)"
+order_args=()
+[[ -n $lang_order ]] && order_args=(--order "$lang_order")
+if ! "$LANGTABLES" --base "$root/lang/en-US.txt" "${order_args[@]}" "${o[languages]}" 2>"$errf"; then
+  sed 's/^/package: /' "$errf" >&2
+  exit 2
+fi
+lang_setting="$(cval global_language)"
+if [[ -n $lang_setting && ${lang_setting,,} != auto ]]; then
+  [[ -f ${o[languages]}/$lang_setting.txt ]] || die "global_language '$lang_setting' has no table in ${o[languages]}"
+  [[ -z $lang_order || ",${lang_order// /}," == *",$lang_setting,"* ]] ||
+    die "global_language '$lang_setting' is not in global_languages '$lang_order'"
+fi
 
 # Statistics: a library in the payload's root (or a hash given) needs the dispatch host.
 statlib="$(find "$P" -maxdepth 1 -type f -iname qmstat.dll -print -quit)"
@@ -211,6 +239,8 @@ skin_url="$(cval global_licence_url)"
   cm PKG_COMPANY "$(cval global_company_name)"
   cm PKG_COPYRIGHT "$(cval global_legalcopyright)"
   cm PKG_SKIN_URL "$skin_url"
+  cm PKG_LANG_DIR "${o[languages]}"
+  cm PKG_LANG_ORDER "$lang_order"
 } | write_if_changed "$W/values.cmake"
 
 launcher=()

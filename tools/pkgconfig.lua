@@ -112,7 +112,8 @@ end
 
 -- Values packaging uses; texts must be plain one-line texts.
 local out = { "global_version", "global_product_name", "global_product_name_inner", "global_company_name",
-              "global_legalcopyright", "global_main_app_name", "global_reg_sub_key", "global_licence_url" }
+              "global_legalcopyright", "global_main_app_name", "global_reg_sub_key", "global_licence_url",
+              "global_language", "global_languages" }
 for _, name in ipairs(out) do
   local x = rawget(env, name)
   if x ~= nil then

@@ -30,6 +30,19 @@ constexpr wchar_t kSkinLayout[] = L"Layout/Layout.xml";
 constexpr wchar_t kLogFileName[] = L"Install.log";
 constexpr wchar_t kDefaultMutexName[] = L"Global\\{A043B702-166A-4FB8-9733-E2BC4713F36F}";
 
+// Texts users see, as the default language (zh-CN) has them: the language
+// tables carry them by these keys; a program without tables shows these.
+constexpr wchar_t kWindowTitleText[] = L"{product}安装";                         // window.title
+constexpr wchar_t kQuitText[] = L"您确定要退出安装程序？";                        // box.quit.text
+constexpr wchar_t kQuitTitle[] = L"提醒";                                         // box.quit.title
+constexpr wchar_t kPathInvalidText[] = L"安装路径非法，请重新修改！";             // box.path_invalid.text
+constexpr wchar_t kBackupInvalidText[] = L"备份路径非法，请重新修改！";           // box.backup_invalid.text
+constexpr wchar_t kErrorTitle[] = L"错误";                                        // box.error.title
+constexpr wchar_t kNoticeTitle[] = L"提示";                                       // box.notice.title
+constexpr wchar_t kFreeSpaceText[] =                                              // free_space.text
+    L"磁盘剩余可用空间不足,安装程序需要{mb}MB的空间来完成安装！";
+constexpr wchar_t kProgressText[] = L"安装中...  ({percent}\xFF05)";             // progress.label
+
 // Record texts the tests match.
 constexpr wchar_t kRecGlobalVarFailed[] = L"DoResLua failed, GLOBAL_VAR.LUAC";
 constexpr wchar_t kRecInstallChunkFailed[] = L"DoResLua failed, INSTSCRIPT.LUAC";

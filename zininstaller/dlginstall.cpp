@@ -16,6 +16,7 @@
 #include "installrules.h"
 #include "shellexec.h"
 #include "strconv.h"
+#include "uitexts.h"
 #include "unattended.h"
 #include "vystatmodule.h"
 #include "winhandles.h"
@@ -136,7 +137,7 @@ void CDlgInstall::InitWindow() {
   bool startup_visible = false, startup_check = false;
   {
     LockedEngine e = ZINScriptEngine::Lock();
-    title = e.GetGlobalText(kGlobalProductName) + L"安装";
+    title = zin::UiText("window.title", kWindowTitleText, {{"product", e.GetGlobalText(kGlobalProductName)}});
     app_id = e.GetGlobalInt(kGlobalAppId);
     startup_visible = e.GetGlobalBool(kGlobalStartupCheckVisible);
     startup_check = e.GetGlobalBool(kGlobalStartupCheck);
@@ -195,7 +196,8 @@ void CDlgInstall::OnCloseBtn(TNotifyUI&) {
     Close(1);
     return;
   }
-  if (zin::ShowMessageBox(m_hWnd, L"您确定要退出安装程序？", L"提醒", MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+  if (zin::ShowMessageBox(m_hWnd, zin::UiText("box.quit.text", kQuitText), zin::UiText("box.quit.title", kQuitTitle),
+                          MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
     PostMessage(WM_CLOSE, 2, 0);
 }
 
@@ -242,7 +244,8 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
   bool accepted = zin::AcceptInstallFolder(text, &path, &why);
   if (!accepted) ZIN_LOG("install folder \"{}\" refused: {}", zin::WideToUtf8(text), why);
   if (!accepted || !CheckPath(path)) {
-    ShowBox(L"安装路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
+    ShowBox(zin::UiText("box.path_invalid.text", kPathInvalidText).c_str(),
+            zin::UiText("box.error.title", kErrorTitle).c_str(), MB_OK | MB_ICONWARNING);
     return;
   }
   std::wstring backup, need_text;
@@ -259,13 +262,15 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
   if (!backup.empty()) {
     zin::DebugRecord(L"backpath = %s", backup);
     if (!CheckPath(backup)) {
-      ShowBox(L"备份路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
+      ShowBox(zin::UiText("box.backup_invalid.text", kBackupInvalidText).c_str(),
+              zin::UiText("box.error.title", kErrorTitle).c_str(), MB_OK | MB_ICONWARNING);
       return;
     }
   }
   uint64_t need = 0;
   if (!zin::EnoughFreeSpace(path, need_text, &need)) {
-    ShowBox(zin::FreeSpaceMessage(need).c_str(), L"提示", MB_OK | MB_ICONINFORMATION);
+    ShowBox(zin::FreeSpaceMessage(need).c_str(), zin::UiText("box.notice.title", kNoticeTitle).c_str(),
+            MB_OK | MB_ICONINFORMATION);
     return;
   }
 

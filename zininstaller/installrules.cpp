@@ -4,6 +4,9 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "contract.h"
+#include "uitexts.h"
+
 namespace zin {
 
 int SnapDpi(int dpi) {
@@ -36,9 +39,9 @@ uint64_t ParseNeedBytes(const std::wstring& text) {
 
 std::wstring FreeSpaceMessage(uint64_t need) {
   float mb = float(need) / 1024 / 1024;
-  wchar_t buf[160];
-  std::swprintf(buf, 160, L"磁盘剩余可用空间不足,安装程序需要%0.2fMB的空间来完成安装！", double(mb));
-  return buf;
+  wchar_t buf[32];
+  std::swprintf(buf, 32, L"%0.2f", double(mb));
+  return UiText("free_space.text", kFreeSpaceText, {{"mb", buf}});
 }
 
 bool PlaceholderName(const std::wstring& text, std::wstring* name) {
@@ -67,9 +70,7 @@ int ProgressElapse(uint64_t payload_bytes) {
 int ProgressStep(int value, int maximum) { return value + 2 < maximum ? value + 2 : value; }
 
 std::wstring ProgressLabel(int value) {
-  wchar_t buf[64];
-  std::swprintf(buf, 64, L"安装中...  (%d\xFF05)", value);
-  return buf;
+  return UiText("progress.label", kProgressText, {{"percent", std::to_wstring(value)}});
 }
 
 int NextBackgroundIndex(int tag) { return (tag + 1) % 3; }

@@ -15,7 +15,8 @@ std::wstring ChosenInstallPath(const std::wstring& chosen, const std::wstring& b
 
 // Bytes needed as the global holds them ("%I64u": leading blanks, digits).
 uint64_t ParseNeedBytes(const std::wstring& text);
-// The free-space message for need bytes (need / 1024 / 1024 in single precision).
+// The free-space message for need bytes (need / 1024 / 1024 in single
+// precision, two decimals), in the run's language.
 std::wstring FreeSpaceMessage(uint64_t need);
 
 // "$name$" in the edit's text: the first pair names a global. Returns false
@@ -29,7 +30,7 @@ std::wstring ReplacePlaceholder(const std::wstring& text, const std::wstring& na
 int ProgressElapse(uint64_t payload_bytes);
 // One progress tick: +2 while it stays below the maximum.
 int ProgressStep(int value, int maximum);
-// "安装中...  (N％)".
+// "安装中...  (N％)" in the default language.
 std::wstring ProgressLabel(int value);
 // Next background index of the rotation (0, 1, 2) and its image name.
 int NextBackgroundIndex(int tag);

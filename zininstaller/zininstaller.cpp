@@ -12,6 +12,7 @@
 #include "installrules.h"
 #include "portable/deleteguard.h"
 #include "strconv.h"
+#include "uitexts.h"
 #include "unattended.h"
 #include "win32util.h"
 #include "winhandles.h"
@@ -152,7 +153,8 @@ void RunSilent() {
   uint64_t need = 0;
   if (go && !zin::EnoughFreeSpace(folder, need_text, &need)) {
     ZIN_LOG("not enough free space on {} for {} bytes: nothing is installed", U8(folder.substr(0, 2)), need);
-    zin::ShowMessageBox(nullptr, zin::FreeSpaceMessage(need), L"提示", MB_OK | MB_ICONINFORMATION);
+    zin::ShowMessageBox(nullptr, zin::FreeSpaceMessage(need), zin::UiText("box.notice.title", kNoticeTitle),
+                        MB_OK | MB_ICONINFORMATION);
     go = false;
   }
   if (go) {
@@ -208,6 +210,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       zin::DebugRecord(kRecGlobalVarFailed);
       return zin::RunExitCode();
     }
+    // Before the install chunk, which reads its texts as it runs.
+    std::string lang = zin::ChooseRunLanguage(zin::WideToUtf8(zin::W(zin::LanguageOption(g_command_line))),
+                                              U8(e.GetGlobalText(zin::kGlobalLanguage)));
+    e.SetGlobalText(zin::kGlobalLanguageUsed, zin::Utf8ToWide(lang));
     if (!e.DoResLua(kLuaResourceType, kInstallChunk)) {
       zin::DebugRecord(kRecInstallChunkFailed);
       return zin::RunExitCode();

@@ -19,6 +19,7 @@
 
 #include "cvybaselog.h"
 #include "strconv.h"
+#include "uitexts.h"
 #include "uninstcontract.h"
 #include "uninstdialogs.h"
 #include "winhandles.h"
@@ -159,6 +160,17 @@ bool KeyExists(HKEY root, const std::wstring& sub) {
   return ::RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, k.put()) == ERROR_SUCCESS;
 }
 
+// The language an install recorded in the product key ("" when none).
+std::wstring RecordedLanguage(const std::wstring& product_key) {
+  if (product_key.empty()) return {};
+  wchar_t buf[64] = {};
+  DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, product_key.c_str(), kLanguageValue, RRF_RT_REG_SZ,
+                     &type, buf, &size) != ERROR_SUCCESS)
+    return {};
+  return buf;
+}
+
 // Every file still in dir (recursively) except skip.
 void RemainingFiles(const std::wstring& dir, const std::wstring& skip, std::vector<std::wstring>* out) {
   WIN32_FIND_DATAW fd;
@@ -223,13 +235,18 @@ int RunCopy(const Args& args) {
   if (!LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) || !LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk)) {
     zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
     if (!args.silent)
-      ::MessageBoxW(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
+      ::MessageBoxW(nullptr, zin::UiText("uninstall.data_missing.text", L"卸载数据文件缺失或已损坏，无法卸载。").c_str(),
+                    zin::UiText("uninstall.title", L"卸载").c_str(), MB_ICONERROR | MB_OK);
     schedule_self();
     return kNotRemoved;
   }
   std::wstring product = e.GetGlobalText(kGlobalProductName);
   std::wstring uninst_key = e.GetGlobalText(kGlobalUninstSubKey);
   std::wstring product_key = e.GetGlobalText(kGlobalRegSubKey);
+  // The language the install used, as it recorded it; else the configuration's choice.
+  std::string lang = zin::ChooseRunLanguage(zin::WideToUtf8(RecordedLanguage(product_key)),
+                                            zin::WideToUtf8(e.GetGlobalText(zin::kGlobalLanguage)));
+  e.SetGlobalText(zin::kGlobalLanguageUsed, zin::Utf8ToWide(lang));
 
   UninstallChoices choices;
   if (!args.silent && !AskUninstall(product, &choices)) {

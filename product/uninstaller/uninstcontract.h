@@ -17,6 +17,10 @@ constexpr wchar_t kUninstallData[] = L"Uninst.dar1";
 constexpr char kConfigChunk[] = "Uninst.dar0";
 constexpr char kUninstallChunk[] = "Uninst.dar1";
 
+// The value of the product key (HKLM, 32-bit view) where an install that chose
+// its language records it.
+constexpr wchar_t kLanguageValue[] = L"Language";
+
 // Script event functions.
 constexpr char kEventBeforeInit[] = "ZINSE_BeforeInit";
 constexpr char kEventOnUninstall[] = "ZINSE_OnUninstall";

@@ -4,11 +4,20 @@
 
 #include <vector>
 
+#include "uitexts.h"
+
 namespace {
 
 constexpr int kReasonFirst = 101;
+// The reasons' keys and, for a program without tables, their default texts.
+const char* const kReasonKeys[] = {"uninstall.feedback.reason1", "uninstall.feedback.reason2",
+                                   "uninstall.feedback.reason3", "uninstall.feedback.reason4"};
 const wchar_t* const kReasons[] = {L"不好用", L"有更好的替代软件", L"占用资源太多", L"其他原因"};
 constexpr int kReasonCount = 4;
+
+std::wstring Text(const char* key, const wchar_t* fallback, const std::wstring& product = {}) {
+  return zin::UiText(key, fallback, {{"product", product}});
+}
 constexpr int kSuggestion = 201;
 constexpr int kContact = 202;
 
@@ -97,29 +106,33 @@ INT_PTR CALLBACK FeedbackProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
 }  // namespace
 
 bool AskUninstall(const std::wstring& product, UninstallChoices* choices) {
-  std::wstring q = L"确定要卸载 " + product + L" 吗？";
-  if (MessageBoxW(nullptr, q.c_str(), L"卸载", MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+  std::wstring title = Text("uninstall.title", L"卸载");
+  std::wstring q = Text("uninstall.confirm.text", L"确定要卸载 {product} 吗？", product);
+  if (MessageBoxW(nullptr, q.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
     return false;
-  std::wstring d = L"是否同时删除 " + product + L" 的用户数据（设置和缓存）？";
+  std::wstring d = Text("uninstall.clear_data.text", L"是否同时删除 {product} 的用户数据（设置和缓存）？", product);
   choices->clear_user_data =
-      MessageBoxW(nullptr, d.c_str(), L"卸载", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+      MessageBoxW(nullptr, d.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   return true;
 }
 
 bool AskFeedback(const std::wstring& product, Feedback* feedback) {
-  std::wstring title = product + L" - 卸载反馈";
+  std::wstring title = Text("uninstall.feedback.title", L"{product} - 卸载反馈", product);
   DialogTemplate t(title.c_str(), 240, 196);
-  t.Item(kStatic, L"请告诉我们您卸载的原因（可选）：", 0xFFFF, SS_LEFT, 8, 8, 224, 10);
+  t.Item(kStatic, Text("uninstall.feedback.prompt", L"请告诉我们您卸载的原因（可选）：").c_str(), 0xFFFF, SS_LEFT,
+         8, 8, 224, 10);
   for (int i = 0; i < kReasonCount; ++i)
-    t.Item(kButton, kReasons[i], static_cast<WORD>(kReasonFirst + i), BS_AUTOCHECKBOX | WS_TABSTOP,
-           12, static_cast<short>(22 + i * 13), 210, 11);
-  t.Item(kStatic, L"您的建议：", 0xFFFF, SS_LEFT, 8, 78, 224, 10);
+    t.Item(kButton, Text(kReasonKeys[i], kReasons[i]).c_str(), static_cast<WORD>(kReasonFirst + i),
+           BS_AUTOCHECKBOX | WS_TABSTOP, 12, static_cast<short>(22 + i * 13), 210, 11);
+  t.Item(kStatic, Text("uninstall.feedback.suggestion", L"您的建议：").c_str(), 0xFFFF, SS_LEFT, 8, 78, 224, 10);
   t.Item(kEdit, L"", kSuggestion, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_TABSTOP | WS_VSCROLL,
          8, 90, 224, 44);
-  t.Item(kStatic, L"联系方式（可选）：", 0xFFFF, SS_LEFT, 8, 140, 224, 10);
+  t.Item(kStatic, Text("uninstall.feedback.contact", L"联系方式（可选）：").c_str(), 0xFFFF, SS_LEFT, 8, 140, 224, 10);
   t.Item(kEdit, L"", kContact, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 152, 224, 13);
-  t.Item(kButton, L"发送", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 118, 174, 54, 15);
-  t.Item(kButton, L"跳过", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 178, 174, 54, 15);
+  t.Item(kButton, Text("uninstall.feedback.send", L"发送").c_str(), IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 118, 174,
+         54, 15);
+  t.Item(kButton, Text("uninstall.feedback.skip", L"跳过").c_str(), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 178, 174,
+         54, 15);
   Feedback f;
   INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), nullptr, FeedbackProc,
                                       reinterpret_cast<LPARAM>(&f));
@@ -130,7 +143,8 @@ bool AskFeedback(const std::wstring& product, Feedback* feedback) {
 }
 
 void ShowDone(const std::wstring& product, bool removed) {
-  std::wstring text = removed ? product + L" 已成功从您的电脑中卸载。"
-                              : product + L" 未能完全卸载，请重启电脑后再试。";
-  MessageBoxW(nullptr, text.c_str(), L"卸载", MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
+  std::wstring text = removed ? Text("uninstall.done.text", L"{product} 已成功从您的电脑中卸载。", product)
+                              : Text("uninstall.failed.text", L"{product} 未能完全卸载，请重启电脑后再试。", product);
+  MessageBoxW(nullptr, text.c_str(), Text("uninstall.title", L"卸载").c_str(),
+              MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
 }

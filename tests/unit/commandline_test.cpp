@@ -58,3 +58,28 @@ TEST(CommandLineMap, ListenWindowNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLineMap, LanguageOption) {
+  const struct {
+    const char16_t* line;
+    const char16_t* want;
+  } cases[] = {
+      {u"setup.exe /Lang:en-US", u"en-US"},
+      {u"setup.exe /InstallSlience true /Lang:zh-CN /InstallListenWnd 7", u"zh-CN"},
+      {u"setup.exe /lang:EN-us", u"EN-us"},
+      {u"setup.exe /LANG: en-US", u"en-US"},
+      {u"setup.exe /Lang:\"en-US\"", u"en-US"},
+      {u"setup.exe /InstallSlience true", u""},
+      {u"setup.exe /Language en-US", u""},
+      {u"setup.exe /Lan:en-US", u""},
+  };
+  for (const auto& c : cases) {
+    zin::CommandLineMap m(c.line);
+    EXPECT_TRUE(zin::LanguageOption(m) == c.want)
+        << std::string(c.line, c.line + std::char_traits<char16_t>::length(c.line));
+  }
+}
+
+}  // namespace

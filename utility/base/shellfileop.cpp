@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include "basecontract.h"
+#include "uitexts.h"
 #include "unattended.h"
 
 namespace zin {
@@ -44,10 +45,11 @@ PromptedDelete DeleteWithRetryPrompt(const std::wstring& path, FILEOP_FLAGS flag
       result.outcome = PromptedDelete::kDeleted;
       return result;
     }
-    std::wstring text = kBusyDeleteTextBefore + path + kBusyDeleteTextAfter;
+    std::wstring text = UiText("busy_delete.text", kBusyDeleteText, {{"path", path}});
     // An unattended run answers with the default button (Abort) instead of
     // waiting for a user who is not there.
-    int answer = ShowMessageBox(nullptr, text, kBusyDeleteTitle, MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
+    int answer =
+        ShowMessageBox(nullptr, text, UiText("box.notice.title", kBusyDeleteTitle), MB_ICONQUESTION | MB_ABORTRETRYIGNORE);
     if (answer == IDRETRY) {
       result.retried = true;
       continue;

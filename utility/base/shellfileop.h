@@ -30,7 +30,7 @@ struct PromptedDelete {
 };
 
 // Deletes path through the shell (flags) until it is gone; each failure asks
-// the user in a box (kBusyDeleteText*, no owner window) to retry, ignore or
+// the user in a box (kBusyDeleteText, no owner window) to retry, ignore or
 // abort. Each round first checks that the path still exists and then asks
 // refused whether it may be deleted.
 PromptedDelete DeleteWithRetryPrompt(const std::wstring& path, FILEOP_FLAGS flags,

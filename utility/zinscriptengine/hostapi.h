@@ -28,6 +28,12 @@ extern const HostFunction kNativeModules[];
 // The lazy loader installed as __index of GLibTab's metatable, or null.
 extern const lua_CFunction kGLibTabLoader;
 
+// T(key [, values]): the text of key in the run's language, each "{name}"
+// filled from the table values; registered beside the host API
+// (hostapi_texts.cpp).
+extern const char kScriptTextName[];
+int ScriptText(lua_State* L);
+
 // The registration order of the host API and the groups that implement it
 // (hostapi_order.cpp).
 extern const char* const kHostApiOrder[];

@@ -4,11 +4,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "basecontract.h"
 #include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
 #include "hostrecords.h"
 #include "strconv.h"
+#include "uitexts.h"
 #include "unattended.h"
 #include "win32util.h"
 
@@ -62,6 +64,7 @@ ZINScriptEngine::ZINScriptEngine() {
   // there is none); the record names it.
   for (const std::string& name : RegisterHostApi(L_, kHostApiOrder, kHostApiCount))
     zin::DebugRecord(L"host function %s has no implementation!\r\n", zin::Utf8ToWide(name));
+  lua_register(L_, kScriptTextName, ScriptText);
 }
 
 ZINScriptEngine::~ZINScriptEngine() {
@@ -115,8 +118,8 @@ int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
   }
   if (g_error_sink) g_error_sink(text);
   std::wstring box = zin::AnsiToWide(text);
-  box += L"请向我们反馈以上错误信息，以便我们改善产品质量！";
-  zin::ShowMessageBox(nullptr, box, L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
+  box += zin::UiText("script_error.text", zin::kScriptErrorText);
+  zin::ShowMessageBox(nullptr, box, zin::UiText("script_error.title", zin::kScriptErrorTitle), MB_ICONERROR | MB_OK);
   ::ExitProcess(g_abrupt_exit_code);
   return 0;
 }

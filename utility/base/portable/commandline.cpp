@@ -52,3 +52,27 @@ uint32_t ParseDecimalPrefix(const std::u16string& s) {
 }
 
 }  // namespace zin
+
+namespace zin {
+
+std::u16string LanguageOption(const CommandLineMap& map) {
+  static const std::u16string kPrefix = u"lang:";
+  for (const auto& [raw, value] : map.entries()) {
+    std::u16string key = !raw.empty() && raw[0] == u'/' ? raw.substr(1) : raw;
+    if (key.size() < kPrefix.size()) continue;
+    bool match = true;
+    for (size_t i = 0; i < kPrefix.size() && match; ++i) {
+      char16_t c = key[i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      match = c == kPrefix[i];
+    }
+    if (!match) continue;
+    std::u16string tag = key.substr(kPrefix.size());
+    if (tag.empty()) tag = value;  // "/Lang: en-US"
+    if (tag.size() > 1 && tag.front() == u'"' && tag.back() == u'"') tag = tag.substr(1, tag.size() - 2);
+    return tag;
+  }
+  return {};
+}
+
+}  // namespace zin

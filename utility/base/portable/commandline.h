@@ -22,6 +22,10 @@ class CommandLineMap {
   std::map<std::u16string, std::u16string> map_;
 };
 
+// The language the command line forces: "en-US" of "/Lang:en-US" (the name
+// in any case, the value as given); empty when there is none.
+std::u16string LanguageOption(const CommandLineMap& map);
+
 // Unsigned decimal prefix of s: parsing stops at the first non-digit; none gives 0.
 uint32_t ParseDecimalPrefix(const std::u16string& s);
 
