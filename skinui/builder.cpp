@@ -56,6 +56,9 @@ class Sink : public ILayoutSink {
     if (query_ && !c->GetText().empty()) {
       if (LPCWSTR t = query_->QueryControlText(c->GetText().c_str(), c->GetClass())) c->SetText(t);
     }
+    if (query_ && !c->GetToolTip().empty()) {
+      if (LPCWSTR t = query_->QueryControlText(c->GetToolTip().c_str(), c->GetClass())) c->SetToolTip(t);
+    }
   }
   bool IsContainer(CControlUI* c) override { return c->IsClass(L"ContainerUI"); }
   void Add(CControlUI* parent, CControlUI* child) override {

@@ -2,12 +2,13 @@
 // packaging writes into the installer and the uninstaller. Built for the
 // build machine from the same parser the programs use.
 //
-//   langtables --base en-US.txt [--order zh-CN,en-US] [--out bundle.txt] DIR
+//   langtables --base en-US.txt [--order zh-CN,en-US] [--out bundle.txt] [--text KEY] DIR
 //
 // DIR holds one "<tag>.txt" per language; its en-US.txt must have every key
 // of --base (the shipped en-US table) and every other table exactly the keys
 // of DIR's en-US.txt. --order lists the tables to carry, the publisher's
-// first one first (default: zh-CN, en-US, then the others by name).
+// first one first (default: zh-CN, en-US, then the others by name). --text
+// prints KEY's text in the first carried table (for the version resources).
 // Each problem is one line on stderr; any problem ends with exit code 2 and
 // no output file.
 #include <algorithm>
@@ -47,19 +48,19 @@ std::vector<std::string> SplitOrder(const std::string& s) {
 }
 
 int Usage() {
-  std::cerr << "usage: langtables --base en-US.txt [--order tags] [--out bundle] DIR\n";
+  std::cerr << "usage: langtables --base en-US.txt [--order tags] [--out bundle] [--text KEY] DIR\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string base_path, order_text, out_path, dir;
+  std::string base_path, order_text, out_path, text_key, dir;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--base" || a == "--order" || a == "--out") && i + 1 < argc) {
+    if ((a == "--base" || a == "--order" || a == "--out" || a == "--text") && i + 1 < argc) {
       std::string v = argv[++i];
-      (a == "--base" ? base_path : a == "--order" ? order_text : out_path) = v;
+      (a == "--base" ? base_path : a == "--order" ? order_text : a == "--out" ? out_path : text_key) = v;
     } else if (a.rfind("--", 0) == 0 || !dir.empty()) {
       return Usage();
     } else {
@@ -146,6 +147,15 @@ int main(int argc, char** argv) {
   if (!problems.empty()) {
     for (const std::string& p : problems) std::cerr << p << "\n";
     return 2;
+  }
+  if (!text_key.empty() && !bundle.order.empty()) {
+    const zin::TextTable& first = bundle.tables[bundle.order.front()];
+    auto t = first.find(text_key);
+    if (t == first.end()) {
+      std::cerr << bundle.order.front() << ".txt: no key " << text_key << "\n";
+      return 2;
+    }
+    std::cout << t->second << "\n";
   }
   if (out_path.empty()) return 0;
   std::string part = out_path + ".part";

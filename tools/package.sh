@@ -138,9 +138,14 @@ lang_order="$(cval global_languages)"
 order_args=()
 [[ -n $lang_order ]] && order_args=(--order "$lang_order")
 if ! "$LANGTABLES" --base "$root/lang/en-US.txt" "${order_args[@]}" "${o[languages]}" 2>"$errf"; then
-  sed 's/^/package: /' "$errf" >&2
-  exit 2
+  more=$(($(wc -l <"$errf") - 1))
+  ((more > 0)) && die "$(head -n 1 "$errf") (and $more more problems)"
+  die "$(head -n 1 "$errf")"
 fi
+# The uninstaller's description in the version resource, in the first language.
+uninst_desc="$("$LANGTABLES" --base "$root/lang/en-US.txt" "${order_args[@]}" --text version.uninstaller_description \
+                "${o[languages]}" 2>"$errf")" || die "$(head -n 1 "$errf")"
+[[ $uninst_desc == *"{product}"* ]] && uninst_desc="${uninst_desc%%"{product}"*}$product_name${uninst_desc#*"{product}"}"
 lang_setting="$(cval global_language)"
 if [[ -n $lang_setting && ${lang_setting,,} != auto ]]; then
   [[ -f ${o[languages]}/$lang_setting.txt ]] || die "global_language '$lang_setting' has no table in ${o[languages]}"
@@ -241,6 +246,7 @@ skin_url="$(cval global_licence_url)"
   cm PKG_SKIN_URL "$skin_url"
   cm PKG_LANG_DIR "${o[languages]}"
   cm PKG_LANG_ORDER "$lang_order"
+  cm PKG_UNINST_DESCRIPTION "$uninst_desc"
 } | write_if_changed "$W/values.cmake"
 
 launcher=()

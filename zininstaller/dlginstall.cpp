@@ -190,6 +190,18 @@ void CDlgInstall::OnLicenceLink(TNotifyUI&) {
   ::ShellExecuteW(nullptr, nullptr, url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+LPCWSTR CDlgInstall::QueryControlText(LPCWSTR text, LPCWSTR) {
+  std::wstring product;
+  {
+    LockedEngine e = ZINScriptEngine::Lock();
+    product = e.GetGlobalText(kGlobalProductName);
+  }
+  std::wstring resolved;
+  if (!text || !zin::ResolveTextReference(text, {{"product", product}}, &resolved)) return nullptr;
+  skin_texts_.push_back(std::move(resolved));
+  return skin_texts_.back().c_str();
+}
+
 void CDlgInstall::OnCloseBtn(TNotifyUI&) {
   if (Busy()) return;
   if (complete_view_ && complete_view_->IsVisible()) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <list>
 #include <string>
 
 #include "contract.h"
@@ -20,6 +21,8 @@ class CDlgInstall : public skinui::WindowImplBase {
   void InitWindow() override;
   LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
   LRESULT OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+  // The skin's "%{key}" texts, in the run's language.
+  LPCWSTR QueryControlText(LPCWSTR text, LPCWSTR type) override;
 
   SKINUI_DECLARE_NOTIFY_MAP()
   void OnCloseBtn(skinui::TNotifyUI& msg);
@@ -63,6 +66,8 @@ class CDlgInstall : public skinui::WindowImplBase {
   skinui::CLabelUI* label_progress_ = nullptr;
   skinui::CButtonUI* btn_start_ = nullptr;
   skinui::CLabelUI* complete_label_ = nullptr;
+
+  std::list<std::wstring> skin_texts_;  // what QueryControlText handed out
 
   bool run_active_ = false;      // from the start of the run to its completion
   bool worker_running_ = false;  // until the done message: Alt+F4 and the system menu do not close

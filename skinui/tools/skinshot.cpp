@@ -17,6 +17,12 @@
 //   --image NAME        instead of a page: OUT.png is the picture the toolkit makes
 //                       of an image name at the scale (an SVG rendered at its
 //                       factor); PAGE is ignored
+//   --lang BUNDLE TAG   the skin's "%{key}" texts from table TAG of a compiled
+//                       language bundle (as the installer carries it)
+//   --value NAME=TEXT   a value for the texts' "{NAME}" placeholders (product)
+//   --fit OUT.tsv       after the paint, one line per control with a text: name,
+//                       text, the text's extent in its font (w,h) and the room its
+//                       rectangle leaves inside the text padding (w,h)
 //   --bench             print build, paint and hover-repaint times
 #include <windows.h>
 
@@ -25,8 +31,11 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
 #include "gdip.h"
 #include "portable/imagestring.h"
+#include "portable/langtable.h"
 #include "strconv.h"
 #include "uilib.h"
 #include "uiutil.h"
@@ -66,6 +75,25 @@ bool SplitArg(const std::wstring& s, std::wstring* name, std::wstring* value) {
   return true;
 }
 
+// The skin's table texts, as the installer window resolves them.
+class TableTexts : public IQueryControlText {
+ public:
+  const zin::TextTable* table = nullptr;
+  std::map<std::string, std::string> values;
+  LPCWSTR QueryControlText(LPCWSTR text, LPCWSTR) override {
+    std::string key;
+    std::map<std::string, std::string> given;
+    if (!table || !zin::ParseTextReference(zin::WideToUtf8(text), &key, &given)) return nullptr;
+    for (const auto& v : values) given.emplace(v.first, v.second);
+    auto hit = table->find(key);
+    held_.push_back(zin::Utf8ToWide(zin::FillText(hit == table->end() ? key : hit->second, given)));
+    return held_.back().c_str();
+  }
+
+ private:
+  std::vector<std::wstring> held_;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -80,10 +108,29 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring layout = L"Layout/Layout.xml";
   bool bench = false;
   const wchar_t* rects = nullptr;
+  const wchar_t* fit = nullptr;
+  zin::TextBundle bundle;
+  TableTexts texts;
   for (int i = 5; i < argc; ++i) {
     if (wcscmp(argv[i], L"--layout") == 0 && i + 1 < argc) layout = argv[++i];
     if (wcscmp(argv[i], L"--bench") == 0) bench = true;
     if (wcscmp(argv[i], L"--rects") == 0 && i + 1 < argc) rects = argv[++i];
+    if (wcscmp(argv[i], L"--fit") == 0 && i + 1 < argc) fit = argv[++i];
+    if (wcscmp(argv[i], L"--value") == 0 && i + 1 < argc) {
+      std::wstring name, value;
+      if (!SplitArg(argv[++i], &name, &value)) Fail("--value wants NAME=TEXT");
+      texts.values[zin::WideToUtf8(name)] = zin::WideToUtf8(value);
+    }
+    if (wcscmp(argv[i], L"--lang") == 0 && i + 2 < argc) {
+      std::vector<uint8_t> data;
+      std::string error;
+      if (!ReadAll(argv[i + 1], &data)) Fail("cannot read the language bundle");
+      if (!zin::ReadBundle(std::string(data.begin(), data.end()), &bundle, &error)) Fail(error.c_str());
+      auto t = bundle.tables.find(zin::WideToUtf8(argv[i + 2]));
+      if (t == bundle.tables.end()) Fail("the bundle has no such language");
+      texts.table = &t->second;
+      i += 2;
+    }
     if (wcscmp(argv[i], L"--image") == 0 && i + 1 < argc) {
       if (!CPaintManagerUI::SetResourceZip(zip.data(), unsigned(zip.size()), L"")) Fail("not a usable ZIP package");
       CPaintManagerUI pm;
@@ -108,7 +155,7 @@ int wmain(int argc, wchar_t** argv) {
   CPaintManagerUI pm;
   pm.InitOffscreen();
   CDialogBuilder builder;
-  CControlUI* root = builder.Create(layout, nullptr, &pm);
+  CControlUI* root = builder.Create(layout, nullptr, &pm, &texts);
   if (!root) {
     std::fprintf(stderr, "skinshot: layout cannot be built: %s\n", zin::WideToUtf8(builder.GetError()).c_str());
     return 1;
@@ -160,8 +207,10 @@ int wmain(int argc, wchar_t** argv) {
     } else if (opt == L"--blank-texts") {
       std::function<void(CControlUI*)> blank = [](CControlUI* c) { c->SetText(L""); };
       root->ForEach(blank);
-    } else if (opt == L"--layout" || opt == L"--rects") {
+    } else if (opt == L"--layout" || opt == L"--rects" || opt == L"--fit" || opt == L"--value") {
       ++i;
+    } else if (opt == L"--lang") {
+      i += 2;
     }
   }
   double t1 = Now();
@@ -183,6 +232,23 @@ int wmain(int argc, wchar_t** argv) {
                    zin::WideToUtf8(c->GetText()).c_str(), long(c->GetAccRole()), long(c->GetAccState()), r.left,
                    r.top, r.right - r.left, r.bottom - r.top);
     }
+    std::fclose(out);
+  }
+  if (fit) {
+    FILE* out = _wfopen(fit, L"wb");
+    if (!out) Fail("cannot write the extents");
+    std::function<void(CControlUI*)> each = [&](CControlUI* c) {
+      // An edit scrolls its text: only labels, buttons and options must hold theirs.
+      if (!c->IsVisible() || c->GetText().empty() || !c->IsClass(L"LabelUI") || c->IsClass(L"RichEditUI")) return;
+      auto* label = static_cast<CLabelUI*>(c);
+      SIZE ext = pm.MeasureText(c->GetText(), label->GetFont());
+      RECT pad = label->GetTextPadding();
+      const RECT& r = c->GetPos();
+      std::fprintf(out, "%s\t%s\t%ld,%ld\t%ld,%ld\n", zin::WideToUtf8(c->GetName()).c_str(),
+                   zin::WideToUtf8(c->GetText()).c_str(), long(ext.cx), long(ext.cy),
+                   long(r.right - r.left - pad.left - pad.right), long(r.bottom - r.top - pad.top - pad.bottom));
+    };
+    root->ForEach(each);
     std::fclose(out);
   }
   if (bench) {

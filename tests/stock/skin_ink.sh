@@ -18,15 +18,19 @@ cp "$ZIN_BUILD/skin/skin.zip" "$out/noface.zip"
 grep -q '微软雅黑' "$out/font.xml" || fail "font table names no 微软雅黑"
 sed -i 's/微软雅黑/Zelvo Missing Face/g' "$out/font.xml"
 (cd "$out" && zip -q noface.zip font.xml) || fail "cannot rewrite the font table"
+# The skin's table texts as the demo installer carries them.
+bundle="$(dos "$ZIN_BUILD/lang/zelvo_setup.txt")"
 for pkg in skin noface; do
   zipdos='D:\skin\skin.zip'
   [[ $pkg == noface ]] && zipdos="$(dos "$out/noface.zip")"
   for s in 100 125 150 175 200; do
     for page in 0 1 2; do
       f="$out/$pkg-$page-$s"
-      wr "$TB/skinshot.exe" "$zipdos" "$page" "$s" "$(dos "$f.png")" --rects "$(dos "$f.tsv")" >/dev/null \
+      wr "$TB/skinshot.exe" "$zipdos" "$page" "$s" "$(dos "$f.png")" --lang "$bundle" zh-CN \
+        --rects "$(dos "$f.tsv")" >/dev/null \
         || { fail "render of page $page at $s % ($pkg)"; continue; }
-      wr "$TB/skinshot.exe" "$zipdos" "$page" "$s" "$(dos "$f-blank.png")" --blank-texts >/dev/null \
+      wr "$TB/skinshot.exe" "$zipdos" "$page" "$s" "$(dos "$f-blank.png")" --lang "$bundle" zh-CN \
+        --blank-texts >/dev/null \
         || { fail "render without texts of page $page at $s % ($pkg)"; continue; }
       mapfile -t checks < <(ink_checks "$page")
       python3 "$INK" "$f.png" "$f.tsv" --blank "$f-blank.png" "${checks[@]}" > "$f.ink" 2>&1 \

@@ -128,6 +128,43 @@ TEST(TextBundle, RefusesBadBundles) {
   }
 }
 
+TEST(TextReference, Forms) {
+  using Values = std::map<std::string, std::string>;
+  const struct {
+    const char* text;
+    bool ok;
+    const char* key;
+    Values values;
+  } cases[] = {
+      {"%{skin.install_button}", true, "skin.install_button", {}},
+      {"%{skin.follow|account=Zelvo 看图}", true, "skin.follow", {{"account", "Zelvo 看图"}}},
+      {"%{k|a=1|b=}", true, "k", {{"a", "1"}, {"b", ""}}},
+      {"%{k|a=x=y}", true, "k", {{"a", "x=y"}}},
+      {"快速安装", false, "", {}},
+      {"%{}", false, "", {}},
+      {"%{k", false, "", {}},
+      {"x%{k}", false, "", {}},
+      {"%{k} ", false, "", {}},
+      {"%{Key}", false, "", {}},
+      {"%{k|novalue}", false, "", {}},
+      {"%{k|=v}", false, "", {}},
+      {"%{k|a=}}", false, "", {}},
+      {"%{k|A=v}", false, "", {}},
+      {"$global_install_path$", false, "", {}},
+  };
+  for (const auto& c : cases) {
+    std::string key = "kept";
+    Values values = {{"kept", "x"}};
+    EXPECT_EQ(zin::ParseTextReference(c.text, &key, &values), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(key, c.key) << c.text;
+      EXPECT_EQ(values, c.values) << c.text;
+    } else {
+      EXPECT_EQ(key, "kept") << c.text;
+    }
+  }
+}
+
 TEST(LanguageTag, Forms) {
   for (const char* good : {"zh-CN", "en-US", "de", "sr-Latn-RS", "es-419", "haw-US"})
     EXPECT_TRUE(zin::IsLanguageTag(good)) << good;

@@ -10,3 +10,4 @@ global_show_completewindow = os.getenv("ZIN_WX_COMPLETE") ~= "0"
 global_startuseexplorer_level = os.getenv("ZIN_WX_EXPLORER") ~= "0"
 global_licence_url = "about:blank"
 global_enable_ss_install = false
+global_language = os.getenv("ZIN_WX_LANG")

@@ -4,6 +4,9 @@
 # rectangle (read through the accessibility tree) holds ink in its text colour
 # that the same page drawn off-screen without texts does not. Needs an X
 # screen (PREFIX x11 or stock). Screenshots: build/window-ink-<kind>-<page>.png.
+# INK_LANG names the language the pages speak (default zh-CN); INK_TEXTS a
+# file of "PAGE<TAB>CONTROL<TAB>TEXT" lines the pages must show (TEXT ending
+# in '*': the text's start).
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/window/wlib.sh"
 source "$ZIN_SOURCE/tests/stock/inklib.sh"
@@ -16,7 +19,7 @@ export ZIN_WX_HOLD="$(dos "$S/hold")"
 # check_page PAGE: screenshots until every text of the page shows ink (bounded).
 check_page() {
   local page="$1" shot="$ZIN_BUILD/window-ink-$ZIN_PREFIX_KIND-$1.png" checks ox oy
-  mapfile -t checks < <(ink_checks "$page")
+  mapfile -t checks < <(ink_checks "$page" "${INK_LANG:-zh-CN}")
   "${WR[@]}" "$TB/skinshot.exe" 'D:\skin\skin.zip' "$page" "$scale" "$(dos "$S/blank$page.png")" --blank-texts \
     >/dev/null || { fail "off-screen page $page without texts"; return; }
   for _ in $(seq 20); do
@@ -24,10 +27,24 @@ check_page() {
     dump > "$S/controls$page.tsv"
     /usr/bin/import -window root "$shot" 2>/dev/null &&
       python3 "$INK" "$shot" "$S/controls$page.tsv" --origin "$ox,$oy" --blank "$S/blank$page.png" \
-        "${checks[@]}" > "$S/ink$page.txt" 2>&1 && return
+        "${checks[@]}" > "$S/ink$page.txt" 2>&1 && { check_texts "$page"; return; }
     sleep 0.5
   done
   fail "texts of page $page not drawn: $(grep -v '^ok' "$S/ink$page.txt" | tr '\n' ' ')"
+}
+
+check_texts() {
+  [[ -n ${INK_TEXTS:-} ]] || return 0
+  local p name want got
+  while IFS=$'\t' read -r p name want; do
+    [[ $p == "$1" ]] || continue
+    got="$(awk -F'\t' -v n="$name" '$1 == n { print $2; exit }' "$S/controls$1.tsv")"
+    if [[ $want == *'*' ]]; then
+      [[ $got == "${want%'*'}"* ]] || fail "page $1: $name reads '$got', not '$want'"
+    else
+      check_eq "$got" "$want" "page $1: $name"
+    fi
+  done < "$INK_TEXTS"
 }
 
 start_installer "$S/rc"

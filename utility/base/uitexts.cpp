@@ -55,7 +55,7 @@ std::string ChooseRunLanguage(const std::string& forced, const std::string& sett
   in.forced = forced;
   in.setting = setting;
   in.available = s.bundle.order;
-  if (setting == kAutoLanguage || (!setting.empty() && setting != kDefaultLanguage)) in.user = UserUiLanguage();
+  in.user = UserUiLanguage();
   LanguageChoice c = ChooseLanguage(in);
   s.tag = c.tag;
   auto t = s.bundle.tables.find(c.tag);
@@ -102,6 +102,16 @@ std::wstring UiText(const char* key, const wchar_t* fallback,
   for (const auto& p : values) v[p.first] = WideToUtf8(p.second);
   std::string text = UiTextUtf8(key, fallback ? fb.c_str() : nullptr);
   return Utf8ToWide(FillText(text, v));
+}
+
+bool ResolveTextReference(const std::wstring& text,
+                          std::initializer_list<std::pair<const char*, std::wstring>> values, std::wstring* out) {
+  std::string key;
+  std::map<std::string, std::string> given;
+  if (!ParseTextReference(WideToUtf8(text), &key, &given)) return false;
+  for (const auto& p : values) given.emplace(p.first, WideToUtf8(p.second));  // the reference's own first
+  *out = Utf8ToWide(FillText(UiTextUtf8(key.c_str()), given));
+  return true;
 }
 
 }  // namespace zin

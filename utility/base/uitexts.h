@@ -33,4 +33,10 @@ std::string UiTextUtf8(const char* key, const char* fallback = nullptr,
 std::wstring UiText(const char* key, const wchar_t* fallback = nullptr,
                     std::initializer_list<std::pair<const char*, std::wstring>> values = {});
 
+// A skin text: "%{key}" or "%{key|name=value}" (see ParseTextReference)
+// gives the table's text, values of the reference before those given here.
+// False, out untouched, for any other text.
+bool ResolveTextReference(const std::wstring& text,
+                          std::initializer_list<std::pair<const char*, std::wstring>> values, std::wstring* out);
+
 }  // namespace zin

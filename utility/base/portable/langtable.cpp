@@ -241,6 +241,34 @@ std::vector<std::string> CheckTextTable(const TextTable& table, const TextTable&
   return problems;
 }
 
+bool ParseTextReference(const std::string& text, std::string* key, std::map<std::string, std::string>* values) {
+  if (text.size() < 4 || text.compare(0, 2, "%{") != 0 || text.back() != '}') return false;
+  std::string body = text.substr(2, text.size() - 3);
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  for (;;) {
+    size_t bar = body.find('|', pos);
+    parts.push_back(body.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
+    if (bar == std::string::npos) break;
+    pos = bar + 1;
+  }
+  if (parts[0].empty()) return false;
+  for (char c : parts[0])
+    if (!IsKeyChar(c)) return false;
+  std::map<std::string, std::string> v;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    size_t eq = parts[i].find('=');
+    if (eq == std::string::npos || eq == 0 || parts[i].find('}') != std::string::npos) return false;
+    std::string name = parts[i].substr(0, eq);
+    for (char c : name)
+      if (!IsNameChar(c)) return false;
+    v[name] = parts[i].substr(eq + 1);
+  }
+  *key = parts[0];
+  *values = std::move(v);
+  return true;
+}
+
 std::string WriteBundle(const TextBundle& bundle) {
   std::string r;
   for (const std::string& tag : bundle.order) {

@@ -50,6 +50,12 @@ std::set<std::string> PlaceholdersOf(const std::string& text);
 // text with each "{name}" of values replaced; other placeholders stay as they are.
 std::string FillText(const std::string& text, const std::map<std::string, std::string>& values);
 
+// A skin's reference to a table text: the whole attribute value is
+// "%{key}" or "%{key|name=value|...}" (values given by the skin, such as a
+// name filled in when the package is made; they cannot hold '|' or '}').
+// False for any other text, which stays as it is.
+bool ParseTextReference(const std::string& text, std::string* key, std::map<std::string, std::string>* values);
+
 // The compiled form and back. ReadBundle refuses a bundle with no table, a
 // tag twice or a bad line, with *error set and out left as it was.
 std::string WriteBundle(const TextBundle& bundle);
