@@ -1,6 +1,8 @@
 // CInstallMgr: fires the lifecycle events, each under the engine's lock.
 #pragma once
 
+#include "installacl.h"
+
 class LockedEngine;
 
 class CInstallMgr {
@@ -20,4 +22,6 @@ class CInstallMgr {
  private:
   CInstallMgr() = default;
   void Fire(const char* function, bool kill_tools);
+  // The install folder before BeforeInstall creates it.
+  zin::FolderBefore folder_before_;
 };
