@@ -67,9 +67,15 @@ void CInstallMgr::BeforeInstall() {
     LockedEngine engine = ZINScriptEngine::Lock();
     std::wstring folder = engine.GetGlobalText(kGlobalInstallPathOld);
     if (folder.empty()) folder = engine.GetGlobalText(kGlobalInstallPath);
-    folder_before_ = zin::NoteFolderBefore(folder);
+    NoteInstallFolder(folder);
   }
   Fire(kEventBeforeInstall, false);
+}
+
+void CInstallMgr::NoteInstallFolder(const std::wstring& folder) {
+  zin::FolderBefore now = zin::NoteFolderBefore(folder);
+  if (!folder_before_.comparable.empty() && now.comparable == folder_before_.comparable) return;
+  folder_before_ = now;
 }
 void CInstallMgr::OnInstall() { Fire(kEventOnInstall, true); }
 void CInstallMgr::BeforeComplete() { Fire(kEventBeforeComplete, false); }
