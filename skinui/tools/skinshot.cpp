@@ -20,7 +20,7 @@
 //   --lang BUNDLE TAG   the skin's "%{key}" texts from table TAG of a compiled
 //                       language bundle (as the installer carries it)
 //   --value NAME=TEXT   a value for the texts' "{NAME}" placeholders (product)
-//   --fit OUT.tsv       after the paint, one line per control with a text: name,
+//   --fit OUT.tsv       after the paint, one line per control with a text: name ("-": none),
 //                       text, the text's extent in its font (w,h) and the room its
 //                       rectangle leaves inside the text padding (w,h)
 //   --bench             print build, paint and hover-repaint times
@@ -244,7 +244,8 @@ int wmain(int argc, wchar_t** argv) {
       SIZE ext = pm.MeasureText(c->GetText(), label->GetFont());
       RECT pad = label->GetTextPadding();
       const RECT& r = c->GetPos();
-      std::fprintf(out, "%s\t%s\t%ld,%ld\t%ld,%ld\n", zin::WideToUtf8(c->GetName()).c_str(),
+      // "-" for a control without a name: no field of the line is empty.
+      std::fprintf(out, "%s\t%s\t%ld,%ld\t%ld,%ld\n", c->GetName().empty() ? "-" : zin::WideToUtf8(c->GetName()).c_str(),
                    zin::WideToUtf8(c->GetText()).c_str(), long(ext.cx), long(ext.cy),
                    long(r.right - r.left - pad.left - pad.right), long(r.bottom - r.top - pad.top - pad.bottom));
     };

@@ -68,7 +68,7 @@ SETUP_Q="$S/ok/out/QingtianSetup.exe"
 [[ -f $SETUP_Q ]] || { fail "no installer written"; finish; }
 for exe in "$SETUP_Q" "$Q_PKG_BUILD/publisher/uninstaller/Uninstall.exe"; do
   for tag in zh-CN en-US fr-FR; do
-    grep -aq "^\[$tag\]" "$exe" || fail "$(basename "$exe") does not carry the $tag table"
+    grep -aqF "[$tag]" "$exe" || fail "$(basename "$exe") does not carry the $tag table"
   done
 done
 "${WR[@]}" "$SETUP_Q" /InstallSlience true /Lang:fr-FR

@@ -10,7 +10,7 @@ case "$1" in
 0	BtnInstall	Install now
 0	CheckLicence	I accept the
 0	BtnLicenceLink	Licence Agreement
-0	ShouldStartWithWindowsChk	Start Zelvo 看图 with Windows
+0	ShouldStartWithWindowsChk	Run Zelvo 看图 at startup
 0	StartMenuShortcutChk	Add to the Start menu
 1	LabelInstallValue	Installing*
 2	BtnStart	Start now
