@@ -11,3 +11,5 @@ zin_add_e2e_test(stock_lang_layout ${LANG_TEST_DIR}/layout.sh PREFIX stock TIMEO
 # global_language = "auto": English on a user's English machine, Chinese in our prefix.
 zin_add_e2e_test(stock_lang_window ${LANG_TEST_DIR}/window.sh ARGS en-US PREFIX stock TIMEOUT 180)
 zin_add_e2e_test(x11_lang_window ${LANG_TEST_DIR}/window.sh ARGS zh-CN PREFIX x11 TIMEOUT 180)
+# The uninstaller speaks the install's language, on a user's machine.
+zin_add_e2e_test(stock_lang_uninstall ${LANG_TEST_DIR}/uninstall.sh PREFIX stock TIMEOUT 300 RESOURCE_LOCK statports)
