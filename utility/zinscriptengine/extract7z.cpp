@@ -19,6 +19,7 @@
 #include "portable7z.h"
 #include "reparsepath.h"
 #include "strconv.h"
+#include "unattended.h"
 #include "win32util.h"
 #include "winhandles.h"
 
@@ -204,6 +205,7 @@ class DiskWriter : public zin::sevenz::IFileWriter {
                           : step == zin::sevenz::FailedStep::kWrite ? L"writing"
                                                                     : L"closing";
     const wchar_t* why = Reason(error);
+    zin::NoteWriteError(error);
     zin::DebugRecord(kFileFailedRecord, kFun, what, p, why, static_cast<int>(error));
     ZIN_LOG("{} {} failed: {} (error {})", zin::WideToAnsi(what), zin::WideToAnsi(p),
             zin::WideToAnsi(why), error);
