@@ -125,10 +125,10 @@ def build(args, values):
         "Publisher": publisher,
         "PackageName": name,
         "License": check_text("--license", args.license, 3, 512),
-        "LicenseUrl": check_url("global_licence_url", need(values, "global_licence_url")),
         "ShortDescription": check_text("the short description", args.short_description or name, 3, 256),
     }
-    for key, value_name in (("PublisherUrl", "global_about_url"), ("PublisherSupportUrl", "global_help_url")):
+    for key, value_name in (("LicenseUrl", "global_licence_url"), ("PublisherUrl", "global_about_url"),
+                            ("PublisherSupportUrl", "global_help_url")):
         if values.get(value_name):
             locale[key] = check_url(value_name, values[value_name])
     if values.get("global_legalcopyright"):
