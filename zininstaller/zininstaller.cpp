@@ -230,12 +230,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const zin::UniqueInit com = zin::InitCom();
   CInstallMgr::Instance().BeforeInit();
   std::wstring folder;
-  if (FolderFromCommandLine(g_command_line, &folder)) {
+  const bool folder_given = FolderFromCommandLine(g_command_line, &folder);
+  if (folder_given) {
     ZIN_LOG("install folder from the command line: \"{}\"", U8(folder));
     ZINScriptEngine::Lock().SetGlobalText(kGlobalInstallPath, folder);
   }
 
-  if (DecideSilent())
+  const bool silent = DecideSilent();
+  std::wstring normal;
+  std::string why;
+  if (silent && folder_given && !zin::AcceptInstallFolder(folder, &normal, &why)) {
+    // A folder the caller named is not swapped for another one.
+    ZIN_LOG("install folder \"{}\" of /D= refused ({}): nothing is installed", U8(folder), why);
+    zin::ShowMessageBox(nullptr, L"安装路径非法，请重新修改！\n" + folder, L"错误", MB_OK | MB_ICONERROR);
+    return zin::RunExitCode();
+  }
+  if (silent)
     RunSilent();
   else if (!RunWindowed())
     return kExitNoWindow;

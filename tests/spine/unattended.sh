@@ -114,6 +114,28 @@ check_eq "$(events "$R")" "" "refused second installer ran no event (without the
 touch "$S/release"
 wait "$first"
 
+# /LOG=: the run's lines also go to that file (appended to); a file that
+# cannot be opened ends the run before any event, with a line on stderr.
+LOGCOPY="$S/copy.log"; echo "earlier line" > "$LOGCOPY"
+run -- /S "/LOG=$(dos "$LOGCOPY")"
+check_eq "$RC/$(events "$R")" "0/$ALL" "a run with a log copy"
+check_eq "$(head -1 "$LOGCOPY")" "earlier line" "the log copy is appended to"
+grep -q '\[info\].*log copy: ' "$LOGCOPY" || fail "no log lines in the log copy"
+mkdir -p "$S/adir"
+for bad in "$S/missing/run.log" "$S/adir"; do
+  run -- /S "/LOG=$(dos "$bad")"
+  check_eq "$RC/$(events "$R")" "1603/" "log copy $bad: exit code and events"
+  ZIN_UA_OUT="$(dos "$S/bad.ev")" timeout -k 5 60 "${WR[@]}" "$EXE" /S "/LOG=$(dos "$bad")" 2>"$S/bad.err"
+  check_contains "$S/bad.err" "cannot open the log file" "log copy $bad: the reason on stderr"
+done
+# /?: the switches on the console, exit 0, nothing run.
+rm -f "$S/help.ev"
+ZIN_UA_OUT="$(dos "$S/help.ev")" timeout -k 5 60 "${WR[@]}" "$EXE" '/?' > "$S/help.txt"
+check_eq "$?" 0 "/? exit code"
+check_contains "$S/help.txt" "/D=path" "/? lists /D="
+check_contains "$S/help.txt" "/LOG=file" "/? lists /LOG="
+[[ ! -s $S/help.ev ]] || fail "/? ran an event"
+
 # No install chunk: the run ends before anything is installed.
 ZIN_UA_OUT="$(dos "$S/noinst")" timeout -k 5 60 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/noinst.rc")" \
   "$(dos "$TB/spine/fx_noinstall.exe")" /InstallSlience true /InstallUnattended true
