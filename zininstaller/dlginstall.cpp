@@ -241,6 +241,8 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
   std::string why;
   bool accepted = zin::AcceptInstallFolder(text, &path, &why);
   if (!accepted) ZIN_LOG("install folder \"{}\" refused: {}", zin::WideToUtf8(text), why);
+  // CheckPath makes the folder: whether it was there is noted first.
+  if (accepted) CInstallMgr::Instance().NoteInstallFolder(path);
   if (!accepted || !CheckPath(path)) {
     ShowBox(L"安装路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
     return;
@@ -258,9 +260,20 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
   }
   if (!backup.empty()) {
     zin::DebugRecord(L"backpath = %s", backup);
-    if (!CheckPath(backup)) {
+    // The same normal form as the install folder ("D:/B/./x/" is D:\B\x), and
+    // never a drive root or system folder.
+    std::wstring normal;
+    std::string backup_why;
+    bool backup_ok = zin::AcceptInstallFolder(backup, &normal, &backup_why);
+    if (!backup_ok) ZIN_LOG("backup folder \"{}\" refused: {}", zin::WideToUtf8(backup), backup_why);
+    if (!backup_ok || !CheckPath(normal)) {
       ShowBox(L"备份路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
       return;
+    }
+    if (normal != backup) {
+      ZIN_LOG("backup folder \"{}\" used as \"{}\"", zin::WideToUtf8(backup), zin::WideToUtf8(normal));
+      LockedEngine e = ZINScriptEngine::Lock();
+      e.SetGlobalText(kGlobalBackupPath, normal);
     }
   }
   uint64_t need = 0;
