@@ -16,7 +16,8 @@
 # No compiler is involved: the installer and the uninstaller are the prebuilt
 # cores of the publisher's kit with the product's resources written into them.
 # Run from a kit (the folder tools/build.sh leaves in build/kit), the kit's
-# cores are used; run from the source tree, those of $ZIN_BUILD_DIR/kit.
+# cores are used; run from the source tree, those of $ZIN_KIT (default:
+# $ZIN_BUILD_DIR/kit, build/kit).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZIN_PACKAGE_BUILD:-$root/build-package}"
