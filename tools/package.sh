@@ -84,14 +84,15 @@ for c in python3 7zz; do
   command -v "$c" >/dev/null || { echo "package: $c is needed (see the kit's README.md)" >&2; exit 1; }
 done
 errf="$(mktemp)"
-trap 'rm -f "$errf"' EXIT
+skinf="$(mktemp)"
+trap 'rm -f "$errf" "$skinf"' EXIT
 LUA="$kit/bin/lua52"
 # The values the shipped scripts need, listed; with scripts of your own for both
 # events, the shipped configuration's values that those scripts read.
 values_list="$root/scripts/config_values.txt"
 [[ ${o[install]} != "$root/scripts/instscript.lua" && ${o[uninstall]} != "$root/scripts/uninstscript.lua" ]] &&
   values_list=""
-cfg_out="$("$LUA" "$root/tools/pkgconfig.lua" "${o[config]}" "$values_list" "$root/scripts/global_var.lua.in" \
+cfg_out="$(ZIN_SKIN_JSON="$skinf" "$LUA" "$root/tools/pkgconfig.lua" "${o[config]}" "$values_list" "$root/scripts/global_var.lua.in" \
            "${o[install]}" "${o[uninstall]}" 2>"$errf")" || die "$(tail -n 1 "$errf")"
 declare -A C=()
 while IFS=$'\t' read -r k val; do [[ -n $k ]] && C[$k]="$val"; done <<<"$cfg_out"
@@ -177,7 +178,7 @@ mkdir -p "$W"
 log="$build/package.log"
 : >"$log"
 tmpfiles=()
-cleanup() { rm -rf "$errf" "${tmpfiles[@]}"; }
+cleanup() { rm -rf "$errf" "$skinf" "${tmpfiles[@]}"; }
 trap cleanup EXIT
 buildfail() {
   tail -n 30 "$log" >&2
@@ -207,12 +208,12 @@ sign_one() { "${signer[@]}" one "$1" "$2" 2>>"$log" || buildfail "signing $(base
 
 uninstaller_wanted=1
 [[ -n "$(find "$P" -maxdepth 1 -type f -iname Uninstall.exe -print -quit)" ]] && uninstaller_wanted=0
-skin_url="$(cval global_licence_url)"
-[[ $skin_url =~ ^(https?://[^/]+) ]] && skin_url="${BASH_REMATCH[1]}/"
 icon="${o[icon]:-$kit/default.ico}"
 manifest="$kit/zininstaller.manifest"
 company="$(cval global_company_name)"
 copyright="$(cval global_legalcopyright)"
+# The default skin's inputs (the configuration's global_skin_ values).
+write_if_changed "$W/skin-inputs.json" <"$skinf"
 
 # The payload as it is installed: the publisher's files, our uninstaller unless
 # they bring one, signed programs when asked. Hard links where nothing changes.
@@ -279,19 +280,37 @@ luac "$W/global_var.lua" GLOBAL_VAR.LUAC
 luac "${o[install]}" INSTSCRIPT.LUAC
 luac "${o[uninstall]}" UNINSTSCRIPT.LUAC
 
-# Our skin, with the publisher's product name and address in its texts and
-# code picture; made again only when those or the skin's sources change.
+# Our skin, with the publisher's product name, icon and skin inputs; made again
+# only when one of those (a picture they name too) or the skin's sources change.
 skin="${o[skin]}"
 if [[ -z $skin ]]; then
   skin="$W/skin/skin.zip"
   mkdir -p "$W/skin"
-  skin_key="$( { printf '%s\n%s\n' "$product_name" "$skin_url"; cd "$root/skin" &&
-                 find mkskin.py src -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum; } | sha256sum)"
+  skin_key="$("${PY[@]}" - "$root/skin" "$product_name" "$icon" "$W/skin-inputs.json" <<'PY'
+import hashlib, json, os, sys
+skin, name, icon, inputs = sys.argv[1:]
+h = hashlib.sha256(name.encode("utf-8") + b"\0")
+def add(path):
+    h.update(path.encode("utf-8") + b"\0")
+    with open(path, "rb") as f:
+        h.update(hashlib.sha256(f.read()).digest())
+add(icon)
+add(inputs)
+picture = json.load(open(inputs, encoding="utf-8")).get("global_skin_complete_picture") if os.path.getsize(inputs) else None
+if isinstance(picture, str) and os.path.isfile(picture):
+    add(picture)
+for root, dirs, files in os.walk(skin):
+    dirs.sort()
+    for f in sorted(files):
+        add(os.path.join(root, f))
+print(h.hexdigest())
+PY
+)" || buildfail "reading the skin inputs failed"
   if [[ ! -f $skin || "$(cat "$W/skin/key" 2>/dev/null)" != "$skin_key" ]]; then
     rm -f "$W/skin/key"
     echo "skin package of the product" >>"$log"
     "${PY[@]}" "$root/skin/mkskin.py" --src "$root/skin/src" --work "$W/skin/work" --zip "$skin" \
-      --ico "$W/skin/unused.ico" --name "$product_name" --account "$product_name" --url "$skin_url" >>"$log" 2>&1 ||
+      --ico "$W/skin/unused.ico" --name "$product_name" --mark "$icon" --inputs "$W/skin-inputs.json" >>"$log" 2>&1 ||
       buildfail "making the skin package failed"
     echo "$skin_key" >"$W/skin/key"
   fi
