@@ -17,6 +17,7 @@
 namespace {
 
 UINT g_abrupt_exit_code = 0;
+UINT (*g_abrupt_exit_source)() = nullptr;
 ZINScriptEngine::ErrorSink g_error_sink = nullptr;
 
 const luaL_Reg kStandardLibs[] = {
@@ -95,7 +96,8 @@ void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path,
 }
 
 void ZINScriptEngine::SetAbruptExitCode(UINT code) { g_abrupt_exit_code = code; }
-UINT ZINScriptEngine::AbruptExitCode() { return g_abrupt_exit_code; }
+void ZINScriptEngine::SetAbruptExitSource(UINT (*source)()) { g_abrupt_exit_source = source; }
+UINT ZINScriptEngine::AbruptExitCode() { return g_abrupt_exit_source ? g_abrupt_exit_source() : g_abrupt_exit_code; }
 void ZINScriptEngine::SetErrorSink(ErrorSink sink) { g_error_sink = sink; }
 
 int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
@@ -120,7 +122,7 @@ int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
   std::wstring box = zin::AnsiToWide(text);
   box += zin::UiText("script_error.text", zin::kScriptErrorText);
   zin::ShowMessageBox(nullptr, box, zin::UiText("script_error.title", zin::kScriptErrorTitle), MB_ICONERROR | MB_OK);
-  ::ExitProcess(g_abrupt_exit_code);
+  ::ExitProcess(AbruptExitCode());
   return 0;
 }
 
