@@ -118,6 +118,12 @@ fi
 
 # 6. The uninstall by the entry's QuietUninstallString (and the log switch).
 quiet="$(reg_value "$ENTRY" QuietUninstallString)"; quiet="${quiet#REG_SZ }"
+# A log file that cannot be opened: nothing is removed, the table's 1603.
+rm -f "$S/badlog.rc"
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/badlog.rc")" --raw "$quiet /LOG=$LOGS\\missing\\uninstall.log"
+check_eq "$(tr -d '\r\n' < "$S/badlog.rc")" 1603 "uninstall with a log file that cannot be opened"
+reg_key_exists "$ENTRY" || fail "the uninstall entry went with a log file that cannot be opened"
+[[ -f $UP_UNIX/Zelvo.exe ]] || fail "files went with a log file that cannot be opened"
 rm -f "$S/uninstall.rc"
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/uninstall.rc")" --raw "$quiet /LOG=$LOGS\\uninstall.log"
 check_eq "$(tr -d '\r\n' < "$S/uninstall.rc")" 0 "uninstall by QuietUninstallString"
