@@ -71,6 +71,11 @@ bad="$(find "$P" -mindepth 1 \( -type l -o ! \( -type f -o -type d \) \) -print 
 errf="$(mktemp)"
 skinf="$(mktemp)"
 trap 'rm -f "$errf" "$skinf"' EXIT
+# Windows attributes of payload files, listed beside the folder (tools/mkpayload.py).
+attrs="${P%/}.attributes"
+if [[ -f $attrs ]]; then
+  python3 "$root/tools/mkpayload.py" --check-attributes "$attrs" "$P" 2>"$errf" >/dev/null || die "$(tail -n 1 "$errf")"
+fi
 bash "$root/tools/setup.sh" >/dev/null 2>"$errf" || { cat "$errf" >&2; echo "package: setup failed" >&2; exit 1; }
 host_lua() {
   local src bin="$cache/host/lua52"
@@ -283,9 +288,10 @@ if ((sign_payload)); then
   done < <(find "$stage.new" -type f -print0 | sort -z)
 fi
 mv "$stage.new" "$stage"
+if [[ -f $attrs ]]; then cp "$attrs" "$stage.attributes"; else rm -f "$stage.attributes"; fi
 # The archive is made again only when a name, size, time or content changed.
 # SOURCE_DATE_EPOCH replaces the archived times, so it counts as a change too.
-(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
+(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; cat "$stage.attributes" 2>/dev/null; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum) \
   | write_if_changed "$W/payload.manifest"
 # The space needed is what the payload takes once unpacked.

@@ -17,3 +17,7 @@ zin_add_e2e_test(publisher_windowed ${PUB_DIR}/windowed.sh TIMEOUT 900
                  RESOURCE_LOCK "installer_mutex;hklm;services;package_build")
 zin_add_e2e_test(publisher_signing ${PUB_DIR}/signing.sh TIMEOUT 900
                  RESOURCE_LOCK "installer_mutex;hklm;services;package_build;rootstore")
+# A product unlike the demo, from README's worked example, through its window
+# in a stock prefix (texts of every page checked for ink).
+zin_add_e2e_test(publisher_anyproduct ${PUB_DIR}/anyproduct.sh PREFIX stock TIMEOUT 600
+                 RESOURCE_LOCK package_build)
