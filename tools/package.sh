@@ -291,7 +291,7 @@ mv "$stage.new" "$stage"
 if [[ -f $attrs ]]; then cp "$attrs" "$stage.attributes"; else rm -f "$stage.attributes"; fi
 # The archive is made again only when a name, size, time or content changed.
 # SOURCE_DATE_EPOCH replaces the archived times, so it counts as a change too.
-(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; cat "$stage.attributes" 2>/dev/null; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
+(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; if [[ -f $stage.attributes ]]; then cat "$stage.attributes"; fi; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum) \
   | write_if_changed "$W/payload.manifest"
 # The space needed is what the payload takes once unpacked.
