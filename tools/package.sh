@@ -86,6 +86,11 @@ done
 errf="$(mktemp)"
 skinf="$(mktemp)"
 trap 'rm -f "$errf" "$skinf"' EXIT
+# Windows attributes of payload files, listed beside the folder (tools/mkpayload.py).
+attrs="${P%/}.attributes"
+if [[ -f $attrs ]]; then
+  python3 "$root/tools/mkpayload.py" --check-attributes "$attrs" "$P" 2>"$errf" >/dev/null || die "$(tail -n 1 "$errf")"
+fi
 LUA="$kit/bin/lua52"
 # The values the shipped scripts need, listed; with scripts of your own for both
 # events, the shipped configuration's values that those scripts read.
@@ -294,9 +299,10 @@ for root, dirs, files in os.walk(src):
     os.utime(os.path.join(dst, os.path.relpath(root, src)), ns=(st.st_atime_ns, st.st_mtime_ns))
 PY
 mv "$stage.new" "$stage"
+if [[ -f $attrs ]]; then cp "$attrs" "$stage.attributes"; else rm -f "$stage.attributes"; fi
 # The archive is made again only when a name, size, time or content changed.
 # SOURCE_DATE_EPOCH replaces the archived times, so it counts as a change too.
-(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
+(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; if [[ -f $stage.attributes ]]; then cat "$stage.attributes"; fi; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum) \
   | write_if_changed "$W/payload.manifest"
 if ! cmp -s "$W/payload.manifest" "$W/payload.7z.done" || [[ ! -f $W/payload.7z.swapped ]]; then
