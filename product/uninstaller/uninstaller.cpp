@@ -274,6 +274,8 @@ int RunCopy(const Args& args) {
   std::string lang = zin::ChooseRunLanguage(zin::WideToUtf8(RecordedLanguage(product_key)),
                                             zin::WideToUtf8(e.GetGlobalText(zin::kGlobalLanguage)));
   e.SetGlobalText(zin::kGlobalLanguageUsed, zin::Utf8ToWide(lang));
+  // The feedback form only for a product that has somewhere to send it.
+  const bool feedback_wanted = !e.GetGlobalText(kGlobalFeedbackUrl).empty();
 
   UninstallChoices choices;
   if (!args.silent && !AskUninstall(product, &choices)) {
@@ -290,7 +292,7 @@ int RunCopy(const Args& args) {
     auto com = zin::InitCom();
     Fire(e, kEventBeforeInit);
     Fire(e, kEventOnUninstall);
-    if (!args.silent && AskFeedback(product, &choices.feedback)) {
+    if (!args.silent && feedback_wanted && AskFeedback(product, &choices.feedback)) {
       e.SetGlobalText(kGlobalReasons, choices.feedback.reasons);
       e.SetGlobalText(kGlobalSuggestion, choices.feedback.suggestion);
       e.SetGlobalText(kGlobalContact, choices.feedback.contact);
