@@ -248,7 +248,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (silent && folder_given && !zin::AcceptInstallFolder(folder, &normal, &why)) {
     // A folder the caller named is not swapped for another one.
     ZIN_LOG("install folder \"{}\" of /D= refused ({}): nothing is installed", U8(folder), why);
-    zin::ShowMessageBox(nullptr, L"安装路径非法，请重新修改！\n" + folder, L"错误", MB_OK | MB_ICONERROR);
+    zin::ShowMessageBox(nullptr, zin::UiText("box.path_invalid.text", kPathInvalidText) + L"\n" + folder,
+                        zin::UiText("box.error.title", kErrorTitle), MB_OK | MB_ICONERROR);
     return zin::RunExitCode();
   }
   if (silent)

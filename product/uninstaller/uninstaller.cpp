@@ -250,7 +250,12 @@ int RunCopy(const Args& args) {
       std::wstring text = L"The uninstaller cannot open the log file \"" + args.log_file + L"\": " +
                           zin::Utf8ToWide(why) + L". Nothing was removed.";
       ZIN_LOG("{}", zin::WideToUtf8(text));
-      if (!args.silent) ::MessageBoxW(nullptr, text.c_str(), L"卸载", MB_ICONERROR | MB_OK);
+      if (!args.silent) {
+        // The log line above stays as it is; the box speaks the configured language.
+        std::wstring box = zin::UiText("uninstall.log_failed.text", text.c_str(),
+                                       {{"path", args.log_file}, {"reason", zin::Utf8ToWide(why)}});
+        ::MessageBoxW(nullptr, box.c_str(), zin::UiText("uninstall.title", L"卸载").c_str(), MB_ICONERROR | MB_OK);
+      }
       schedule_self();
       return kNotRemoved;
     }
