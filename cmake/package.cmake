@@ -144,6 +144,10 @@ function(zin_add_installer name)
   # resource instead of reading all of it into memory at start, and the
   # extraction reads it from the file without growing the working set.
   target_link_options(${name} PRIVATE -municode -mwindows -Wl,--file-alignment,0x1000)
+  # Sealing: the last step before signing, after every resource is in place.
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${ZIN_TOOLS_DIR}/sealexe.py "$<TARGET_FILE:${name}>"
+    COMMENT "seal ${name}")
   if(P_OUTPUT_DIR)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${P_OUTPUT_DIR}")
   endif()

@@ -585,6 +585,13 @@ function ZINSE_OnInstall()
   for _, e in ipairs(reg_add_list) do
     Lua_RegAdd(e.hkey, e.subkey, e.value, e.datatype, e.data, e.overwrite)
   end
+  -- Folder levels this install made (install folder, then parents), for the
+  -- uninstall; an upgrade into the same folder keeps what the first install made.
+  local made_for = Lua_RegQuery("HKLM", R, "InstallFolderMadeFor")
+  if not (made_for and string.lower(made_for) == string.lower(dir)) then
+    Lua_RegAdd("HKLM", R, "InstallFolderMade", "REG_DWORD", tonumber(global_install_folder_made) or 0, true)
+    Lua_RegAdd("HKLM", R, "InstallFolderMadeFor", "REG_SZ", dir, true)
+  end
   for _, e in ipairs(global_custom_reg_list or {}) do
     Lua_RegAdd(e.hkey, e.subkey, e.value, e.datatype, e.data, e.overwrite)
   end

@@ -18,6 +18,11 @@ constexpr UINT WM_INSTALL_WORKER_DONE = 11032;
 constexpr int kExitNoWindow = 1;
 constexpr int kExitDamaged = 1603;
 
+// The box of an installer whose own file is damaged (a run with a silent or
+// unattended option logs the reason instead).
+constexpr wchar_t kDamagedText[] = L"安装程序已损坏，无法安装。请重新下载安装程序。";
+constexpr wchar_t kDamagedCaption[] = L"错误";
+
 // Resources packaging writes into the installer.
 constexpr wchar_t kLuaResourceType[] = L"LUA";
 constexpr wchar_t kGlobalVarChunk[] = L"GLOBAL_VAR.LUAC";
@@ -54,6 +59,7 @@ constexpr char kGlobalAppId[] = "global_app_id";
 constexpr char kGlobalProductName[] = "global_product_name";
 constexpr char kGlobalInstallPath[] = "global_install_path";
 constexpr char kGlobalInstallPathOld[] = "InstallPath";
+constexpr char kGlobalInstallFolderMade[] = "global_install_folder_made";
 constexpr char kGlobalInstallBasePath[] = "global_install_basepath";
 constexpr char kGlobalMutexGuid[] = "global_install_mutex_guid";
 constexpr char kGlobalNeedDiskSpace[] = "global_need_disk_space";

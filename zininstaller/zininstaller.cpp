@@ -11,6 +11,7 @@
 #include "installmgr.h"
 #include "installrules.h"
 #include "portable/deleteguard.h"
+#include "selfcheck.h"
 #include "strconv.h"
 #include "unattended.h"
 #include "win32util.h"
@@ -176,6 +177,30 @@ bool DecideSilent() {
   return enable && e.GetGlobalBool(kGlobalSilent);
 }
 
+// A run that must show no box: silent or unattended by its command line
+// (the scripts that could make it silent are not run yet).
+bool QuietByCommandLine() {
+  for (const char16_t* option : {kSilentOption, kUnattendedOption}) {
+    std::u16string v;
+    if (!g_command_line.Lookup(option, &v) || v.size() != 4) continue;
+    std::u16string lower;
+    for (char16_t c : v) lower.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    if (lower == u"true") return true;
+  }
+  return false;
+}
+
+// Before any script is read or anything written: a damaged installer says so
+// once (a box, or the log line alone when quiet) and ends.
+bool CheckedOwnFile() {
+  std::string why;
+  if (zin::CheckOwnFile(&why)) return true;
+  ZIN_LOG("the installer is damaged ({}): nothing is installed", why);
+  zin::DebugRecord(L"installer damaged: %s\r\n", zin::Utf8ToWide(why));
+  if (!QuietByCommandLine()) ::MessageBoxW(nullptr, kDamagedText, kDamagedCaption, MB_OK | MB_ICONERROR);
+  return false;
+}
+
 }  // namespace
 
 void MarkRunCompleted() {
@@ -193,6 +218,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
 
   g_command_line.Parse(U16(::GetCommandLineW()));
+  if (!CheckedOwnFile()) return kExitDamaged;
   std::u16string listen;
   g_listen_wnd = g_command_line.Lookup(kListenOption, &listen) ? zin::ParseDecimalPrefix(listen) : 0;
   std::u16string unattended;
