@@ -323,6 +323,14 @@ local function RemoveOldService()
   end
 end
 
+-- A fresh install (no earlier one to go back to) that is rolled back undoes
+-- what it registered; an upgrade's registrations name the same files, which
+-- the rollback puts back.
+local fresh_install = false
+local function AddUndo(program, params)
+  if fresh_install and Lua_AddUndoStep then Lua_AddUndoStep(program, params) end
+end
+
 local function InstallProductService()
   local path = service_program and global_install_path .. "\\" .. service_program
   if not path or not Lua_PathFileExists(path) then
@@ -330,6 +338,7 @@ local function InstallProductService()
     return
   end
   Lua_Exec(path, "", "--install", true)
+  AddUndo(path, "--uninstall")
 end
 
 function notify_association_changed()
@@ -474,6 +483,7 @@ function ZINSE_OnInstall()
   local R, U = global_reg_sub_key, global_uninst_sub_key
   local dir = global_install_path
   unlock_product_files = LockProductFiles()
+  fresh_install = Lua_RegQuery("HKLM", U, "InstallLocation") == nil
 
   RemoveOldService()
   Lua_KillAllTaskByName(global_main_app_name_inner)
@@ -585,13 +595,6 @@ function ZINSE_OnInstall()
   for _, e in ipairs(reg_add_list) do
     Lua_RegAdd(e.hkey, e.subkey, e.value, e.datatype, e.data, e.overwrite)
   end
-  -- Folder levels this install made (install folder, then parents), for the
-  -- uninstall; an upgrade into the same folder keeps what the first install made.
-  local made_for = Lua_RegQuery("HKLM", R, "InstallFolderMadeFor")
-  if not (made_for and string.lower(made_for) == string.lower(dir)) then
-    Lua_RegAdd("HKLM", R, "InstallFolderMade", "REG_DWORD", tonumber(global_install_folder_made) or 0, true)
-    Lua_RegAdd("HKLM", R, "InstallFolderMadeFor", "REG_SZ", dir, true)
-  end
   for _, e in ipairs(global_custom_reg_list or {}) do
     Lua_RegAdd(e.hkey, e.subkey, e.value, e.datatype, e.data, e.overwrite)
   end
@@ -612,6 +615,9 @@ function ZINSE_OnInstall()
   for _, rel in ipairs(ShellExtensions()) do
     if rel and Lua_PathFileExists(dir .. "\\" .. rel) then
       Lua_RegistDll(dir .. "\\" .. rel, "/i /s", false)
+      -- The system's own regsvr32 (Sysnative: not redirected for a 32-bit host).
+      local regsvr = Lua_IsWow64() and Lua_ExpandEnv("%SystemRoot%\\Sysnative\\regsvr32.exe") or SystemProgram("regsvr32.exe")
+      AddUndo(regsvr, '/u /s "' .. dir .. "\\" .. rel .. '"')
       registered = registered + 1
     end
   end

@@ -366,7 +366,7 @@ function ReadInstallRecord(folder)
     if n == 1 then
       if line ~= "ZINSTALL-RECORD 1" then return nil, "Uninst.rec: line 1: not a record" end
     else
-      local kind, state, rest = string.match(line, "^([DFC]) (%S+) ?(.*)$")
+      local kind, state, rest = string.match(line, "^([DFIP]) (%S+) ?(.*)$")
       local entry
       if kind == "D" and (state == "n" or state == "e") then
         entry = { path = rest, folder = true, existed = state == "e", size = 0 }
@@ -374,10 +374,14 @@ function ReadInstallRecord(folder)
         local size, crc, path = string.match(rest, "^(%d+) (%S+) (.+)$")
         if size then entry = { path = path, folder = false, existed = state == "e", size = tonumber(size),
                                crc = crc ~= "-" and crc or nil } end
-      elseif kind == "C" and string.match(state, "^%d+$") and rest == "" then
-        entries.made_levels = tonumber(state)
+      elseif kind == "I" and (state == "n" or state == "e") and rest == "" then
+        entries.folder_existed = state == "e"
+        entry = true
+      elseif kind == "P" and string.match(state, "^%d+$") and rest == "" then
+        entries.created_parents = tonumber(state)
+        entry = true
       end
-      if kind ~= "C" then
+      if entry ~= true then
         if not entry or not SafeRelative(entry.path) then
           return nil, "Uninst.rec: line " .. n .. ": unreadable"
         end
@@ -470,8 +474,11 @@ function UninstallByRecord(dir, record, own, on_error)
       Lua_Logout("kept, not the product's: " .. p)
     end
   end
-  local levels = record.made_levels or install_folder_made
-  if levels == nil then levels = 1 end
+  -- The folder levels the install made: none when the install folder was
+  -- there before (as a record without the line says), else it and the
+  -- parents the install made.
+  local levels = 0
+  if record.folder_existed == false then levels = 1 + (tonumber(record.created_parents) or 0) end
   if #kept > 0 then
     Lua_Logout("install folder kept: " .. #kept .. " file(s) in it are not the product's")
   end
@@ -483,12 +490,6 @@ end
 function doUninstall()
   local dir = global_install_path
   install_folder_ours = IsOurInstallFolder(dir)
-  -- How many folder levels the install made (the install folder, then its
-  -- parents), as the installer recorded it for this folder.
-  local made_for = Lua_RegQuery("HKLM", global_reg_sub_key, "InstallFolderMadeFor")
-  if made_for and FolderKey(NormalizePath(made_for)) == FolderKey(dir) then
-    install_folder_made = tonumber(Lua_RegQuery("HKLM", global_reg_sub_key, "InstallFolderMade"))
-  end
   if not install_folder_ours then
     Lua_Logout("install folder not removed, not an install folder: " .. tostring(dir))
   end

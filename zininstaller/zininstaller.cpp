@@ -9,6 +9,7 @@
 #include "gdiplussession.h"
 #include "installfolder.h"
 #include "installmgr.h"
+#include "installundo.h"
 #include "installrules.h"
 #include "portable/deleteguard.h"
 #include "selfcheck.h"
@@ -205,6 +206,10 @@ bool CheckedOwnFile() {
 
 void MarkRunCompleted() {
   zin::MarkInstallCompleted();
+  {
+    LockedEngine e = ZINScriptEngine::Lock();
+    zin::DropUndoSteps(e.GetGlobalText(kGlobalInstallPath));
+  }
   ZINScriptEngine::SetAbruptExitCode(0);
 }
 

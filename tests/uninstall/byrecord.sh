@@ -13,12 +13,17 @@ trap zelvo_clean EXIT
 zelvo_netsh_standin
 PAYLOAD="$ZIN_BUILD/product/payload"
 
-# record UNIX_DIR: the install's record when the installer wrote none (the
-# payload's folders and files, the data files), all made by the install.
+# record UNIX_DIR [HEADER_LINE...]: the install's record when the installer
+# wrote none (the payload's folders and files, the data files), all made by
+# the install.
 record() {
-  [[ -f $1/Uninst.rec ]] && return 0
+  local dir="$1" h
+  shift
+  [[ -f $dir/Uninst.rec ]] && return 0
+  set -- "$dir" "$@"
   {
     printf 'ZINSTALL-RECORD 1\r\n'
+    for h in "${@:2}"; do printf '%s\r\n' "$h"; done
     (cd "$PAYLOAD" && find . -mindepth 1 -type d | sed 's|^\./||' | sort) | while IFS= read -r d; do
       [[ -d $1/$d ]] && printf 'D n %s\r\n' "${d//\//\\}"
     done
@@ -71,7 +76,7 @@ D="$S/d/Apps/Deep/Zelvo"; mkdir -p "$S/d"
 DW="$(dos "$D")"
 timeout -k 5 180 "${WR[@]}" "$SETUP" "/path:$DW" /InstallSlience true
 check_eq "$?" 0 "install into new folders"
-record "$D"
+record "$D" "I n" "P 2"
 check_eq "$(uninstall "$DW" "$S/rc2")" 0 "uninstall exit code (new folders)"
 check_eq "$(cd "$D" && find . -mindepth 1 | sort | tr '\n' ' ')" "./Uninstall.exe " "only the waiting uninstaller left"
 pending_list > "$S/pending2.txt"
