@@ -133,13 +133,14 @@ void CDlgInstall::InitWindow() {
   }
   std::wstring title;
   int app_id = 0;
-  bool startup_visible = false, startup_check = false;
+  bool startup_visible = false, startup_check = false, has_licence = false;
   {
     LockedEngine e = ZINScriptEngine::Lock();
     title = e.GetGlobalText(kGlobalProductName) + L"安装";
     app_id = e.GetGlobalInt(kGlobalAppId);
     startup_visible = e.GetGlobalBool(kGlobalStartupCheckVisible);
     startup_check = e.GetGlobalBool(kGlobalStartupCheck);
+    has_licence = !e.GetGlobalText(kGlobalLicenceUrl).empty();
     if (has_placeholder) placeholder_value = e.GetGlobalText(GlobalName(placeholder).c_str());
   }
   ::SetWindowTextW(m_hWnd, title.c_str());
@@ -154,6 +155,13 @@ void CDlgInstall::InitWindow() {
   if (check_auto_startup_) {
     check_auto_startup_->SetVisible(startup_visible);
     check_auto_startup_->Selected(startup_check, true);
+  }
+
+  // A product without a licence page shows no licence box or link (the box
+  // stays ticked, so the install button stays enabled).
+  if (!has_licence) {
+    if (check_licence_) check_licence_->SetVisible(false);
+    if (auto* link = Lookup<CControlUI>(L"BtnLicenceLink", init_view_)) link->SetVisible(false);
   }
 
   if (edit_path_) {

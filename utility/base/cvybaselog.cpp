@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
 
 #include "portable/deleteguard.h"
@@ -139,6 +140,55 @@ void CVYBaseLog::InitLogger(const std::string& path) {
   } catch (...) {
     ::OutputDebugStringA("Unknown exception in InitLogger");
   }
+}
+
+namespace {
+const char kLogPattern[] = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%t] %v";
+}  // namespace
+
+bool CVYBaseLog::AddCopyFile(const std::wstring& path, std::string* why) {
+  wchar_t full[MAX_PATH];
+  DWORD n = path.empty() ? 0 : ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  if (n == 0 || n >= MAX_PATH) {
+    *why = path.empty() ? "no file name given" : "the path is too long or not valid";
+    return false;
+  }
+  std::wstring p = full;
+  size_t slash = p.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == p.size()) {
+    *why = "the path names a folder, not a file";
+    return false;
+  }
+  DWORD attr = ::GetFileAttributesW(p.substr(0, slash + 1).c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+    *why = "its folder does not exist";
+    return false;
+  }
+  attr = ::GetFileAttributesW(p.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
+    *why = "a folder of that name exists";
+    return false;
+  }
+  try {
+    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(p, false);
+    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        kLogPattern, spdlog::pattern_time_type::local, "\r\n"));
+    std::shared_ptr<spdlog::logger> lg = GetLogger();
+    if (lg) {
+      lg->sinks().push_back(sink);
+    } else {
+      lg = std::make_shared<spdlog::logger>("copy", sink);
+      lg->set_level(spdlog::level::info);
+      lg->flush_on(spdlog::level::info);
+      std::atomic_store(&logger_, lg);
+    }
+    return true;
+  } catch (const std::exception& e) {
+    *why = e.what();
+  } catch (...) {
+    *why = "the file cannot be opened";
+  }
+  return false;
 }
 
 }  // namespace zin
