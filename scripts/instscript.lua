@@ -479,7 +479,7 @@ end
 -- A name in the staging folder for a file moved aside; GetTempFileName makes
 -- an empty file of that name, which would otherwise stay behind.
 local function StagingName()
-  local tmp = Lua_GetTempFileName(StagingFolder(), "ZIN")
+  local tmp = Lua_GetTempFileName(StagingFolder(), global_staging_file_prefix or "zin")
   if not tmp then return nil end
   Lua_DeleteFile(tmp)
   local unique = Lua_PathYetAnotherMakeUniqueName(tmp)

@@ -258,6 +258,8 @@ int RunCopy(const Args& args) {
   std::wstring product = e.GetGlobalText(kGlobalProductName);
   std::wstring uninst_key = e.GetGlobalText(kGlobalUninstSubKey);
   std::wstring product_key = e.GetGlobalText(kGlobalRegSubKey);
+  // The feedback form only for a product that has somewhere to send it.
+  const bool feedback_wanted = !e.GetGlobalText(kGlobalFeedbackUrl).empty();
 
   UninstallChoices choices;
   if (!args.silent && !AskUninstall(product, &choices)) {
@@ -275,7 +277,7 @@ int RunCopy(const Args& args) {
     auto com = zin::InitCom();
     Fire(e, kEventBeforeInit);
     Fire(e, kEventOnUninstall);
-    if (!args.silent && AskFeedback(product, &choices.feedback)) {
+    if (!args.silent && feedback_wanted && AskFeedback(product, &choices.feedback)) {
       e.SetGlobalText(kGlobalReasons, choices.feedback.reasons);
       e.SetGlobalText(kGlobalSuggestion, choices.feedback.suggestion);
       e.SetGlobalText(kGlobalContact, choices.feedback.contact);

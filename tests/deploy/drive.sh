@@ -84,6 +84,9 @@ deploy held "$SETUP_N" "$UP_DIR"
 check_eq "$RC" "$(code_of fileInUse)" "a held file of the product"
 check_eq "$(reg_value "$ENTRY" DisplayVersion)" "REG_SZ $NEXT_VERSION" "held file: the installed version stays registered"
 check_contains "$LOGS_UNIX/held.log" "error 32" "held file: the log names the error"
+# The script's own lines (the ANSI code page) are in the file as UTF-8 too.
+check_contains "$LOGS_UNIX/held.log" "创建文件出错" "held file: the script's log line"
+for f in "$LOGS_UNIX"/*.log; do iconv -f UTF-8 -t UTF-8 "$f" >/dev/null 2>&1 || fail "$f is not UTF-8"; done
 "${WR[@]}" "$TB/uidriver.exe" close ZinDeployHold >/dev/null 2>&1; wait "$HOLDER" 2>/dev/null; HOLDER=""
 
 # 4. Another install of the product running (it holds the product's mutex).
@@ -118,6 +121,12 @@ fi
 
 # 6. The uninstall by the entry's QuietUninstallString (and the log switch).
 quiet="$(reg_value "$ENTRY" QuietUninstallString)"; quiet="${quiet#REG_SZ }"
+# A log file that cannot be opened: nothing is removed, the table's 1603.
+rm -f "$S/badlog.rc"
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/badlog.rc")" --raw "$quiet /LOG=$LOGS\\missing\\uninstall.log"
+check_eq "$(tr -d '\r\n' < "$S/badlog.rc")" 1603 "uninstall with a log file that cannot be opened"
+reg_key_exists "$ENTRY" || fail "the uninstall entry went with a log file that cannot be opened"
+[[ -f $UP_UNIX/Zelvo.exe ]] || fail "files went with a log file that cannot be opened"
 rm -f "$S/uninstall.rc"
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/uninstall.rc")" --raw "$quiet /LOG=$LOGS\\uninstall.log"
 check_eq "$(tr -d '\r\n' < "$S/uninstall.rc")" 0 "uninstall by QuietUninstallString"

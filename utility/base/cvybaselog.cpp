@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/details/file_helper.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
 
 #include "portable/deleteguard.h"
@@ -144,6 +145,41 @@ void CVYBaseLog::InitLogger(const std::string& path) {
 
 namespace {
 const char kLogPattern[] = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%t] %v";
+
+bool IsUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    if (n == 4 || i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+// The copy's lines in UTF-8: callers pass UTF-8 or the ANSI code page, and a
+// line that is not UTF-8 is read as the latter.
+class Utf8FileSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit Utf8FileSink(const spdlog::filename_t& path) { file_.open(path, false); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    std::string line(formatted.data(), formatted.size());
+    if (!IsUtf8(line)) line = WideToUtf8(AnsiToWide(line));
+    spdlog::memory_buf_t out;
+    out.append(line.data(), line.data() + line.size());
+    file_.write(out);
+  }
+  void flush_() override { file_.flush(); }
+
+ private:
+  spdlog::details::file_helper file_;
+};
 }  // namespace
 
 bool CVYBaseLog::AddCopyFile(const std::wstring& path, std::string* why) {
@@ -170,7 +206,7 @@ bool CVYBaseLog::AddCopyFile(const std::wstring& path, std::string* why) {
     return false;
   }
   try {
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(p, false);
+    auto sink = std::make_shared<Utf8FileSink>(p);
     sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
         kLogPattern, spdlog::pattern_time_type::local, "\r\n"));
     std::shared_ptr<spdlog::logger> lg = GetLogger();
