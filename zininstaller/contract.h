@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "exitcodes.h"
+
 // Command-line options (launchers and the silent-install callers pass these).
 constexpr char16_t kListenOption[] = u"InstallListenWnd";
 constexpr char16_t kSilentOption[] = u"InstallSlience";
@@ -16,7 +18,7 @@ constexpr UINT WM_INSTALL_WORKER_DONE = 11032;
 // (the same code as a layout the toolkit cannot build); the installer's own
 // file is damaged.
 constexpr int kExitNoWindow = 1;
-constexpr int kExitDamaged = 1603;
+constexpr int kExitDamaged = zin::kExitFailed;
 
 // The box of an installer whose own file is damaged (a run with a silent or
 // unattended option logs the reason instead).

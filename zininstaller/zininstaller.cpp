@@ -180,16 +180,7 @@ bool DecideSilent() {
 
 // A run that must show no box: silent or unattended by its command line
 // (the scripts that could make it silent are not run yet).
-bool QuietByCommandLine() {
-  for (const char16_t* option : {kSilentOption, kUnattendedOption}) {
-    std::u16string v;
-    if (!g_command_line.Lookup(option, &v) || v.size() != 4) continue;
-    std::u16string lower;
-    for (char16_t c : v) lower.push_back(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
-    if (lower == u"true") return true;
-  }
-  return false;
-}
+bool QuietByCommandLine() { return WantsSilent(g_command_line) || WantsUnattended(g_command_line); }
 
 // Before any script is read or anything written: a damaged installer says so
 // once (a box, or the log line alone when quiet) and ends.

@@ -12,15 +12,21 @@ LOG="$WINEPREFIX/drive_c/users/$(whoami)/Temp/Install_$(date +%Y-%m-%d).log"
 zelvo_clean
 python3 "$ZIN_SOURCE/tools/sealexe.py" --check "$SETUP" || fail "the demo installer is not sealed"
 
-# refused RC_LABEL EXE ARGS...: ends with 1603, the log line, nothing written.
+# refused RC_LABEL EXE ARGS...: ends with 1603 and the log line (or the
+# system does not start it at all: runrc's 126), nothing written.
 refused() {
-  local label="$1" exe="$2" before
+  local label="$1" exe="$2" before started
   shift 2
   before="$(wc -l 2>/dev/null < "$LOG" || echo 0)"
   timeout -k 5 120 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc-$label")" "$(dos "$exe")" "$@"
-  check_eq "$(tr -d '\r\n' < "$S/rc-$label" 2>/dev/null)" 1603 "$label: exit code"
-  tail -n +"$((before + 1))" "$LOG" 2>/dev/null | grep -aqF "the installer is damaged (" \
-    || fail "$label: no log line naming the damage"
+  started=$?
+  if [[ ! -s $S/rc-$label && $started == 126 ]]; then
+    echo "$label: the system refused to start it"
+  else
+    check_eq "$(tr -d '\r\n' < "$S/rc-$label" 2>/dev/null)" 1603 "$label: exit code"
+    tail -n +"$((before + 1))" "$LOG" 2>/dev/null | grep -aqF "the installer is damaged (" \
+      || fail "$label: no log line naming the damage"
+  fi
   [[ ! -e $PROGRAM_UNIX ]] || fail "$label: install folder made"
   for k in "$RKEY_LM" "$RKEY_CU" "$UKEY"; do ! reg_key_exists "$k" || fail "$label: $k written"; done
 }

@@ -93,7 +93,7 @@ EW="$(dos "$E")"
 timeout -k 5 180 "${WR[@]}" "$SETUP" "/path:$EW" /InstallSlience true
 check_eq "$?" 0 "install (unreadable record)"
 printf 'ZINSTALL-RECORD 1\r\nF n 12 - ..\\..\\outside.txt\r\n' > "$E/Uninst.rec"
-check_eq "$(uninstall "$EW" "$S/rc3")" 2 "uninstall exit code (unreadable record)"
+check_eq "$(uninstall "$EW" "$S/rc3")" 1603 "uninstall exit code (unreadable record)"
 [[ -f $E/Zelvo.exe && -f $E/Uninst.dar0 ]] || fail "files removed without a readable record"
 reg_key_exists "$UKEY" || fail "the uninstall entry went without a readable record"
 pending_clear
