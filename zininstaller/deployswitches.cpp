@@ -20,6 +20,7 @@ const wchar_t kSwitchesText[] =
     L"  /InstallUnattended true    silent and unattended, as /S\r\n"
     L"  /InstallListenWnd handle   window told when the installation has finished\r\n"
     L"  /path:folder        install folder (quote it when it holds spaces)\r\n"
+    L"  /Lang:xx-YY         the language of the installer's texts (a table it carries: zh-CN, en-US)\r\n"
     L"  /?                  this list\r\n"
     L"Exit codes of unattended runs: 0 done, 3010 done after a restart, 1602 cancelled,\r\n"
     L"1618 another install is running, 112 not enough disk space, 5 access denied,\r\n"

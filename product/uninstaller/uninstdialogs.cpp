@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "boxfont.h"
 #include "uitexts.h"
+#include "unattended.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr int kContact = 202;
 class DialogTemplate {
  public:
   // The item count follows the Item calls.
-  DialogTemplate(const wchar_t* title, short cx, short cy) {
+  DialogTemplate(const wchar_t* title, const wchar_t* face, short cx, short cy) {
     Align(4);
     DLGTEMPLATE t = {};
     t.style = DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -36,7 +38,7 @@ class DialogTemplate {
     Word(0);  // default class
     Text(title);
     Word(9);  // font size
-    Text(L"Microsoft YaHei");
+    Text(face);
   }
   void Item(WORD cls, const wchar_t* text, WORD id, DWORD style, short x, short y, short cx, short cy) {
     Align(4);
@@ -108,31 +110,42 @@ INT_PTR CALLBACK FeedbackProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
 bool AskUninstall(const std::wstring& product, UninstallChoices* choices) {
   std::wstring title = Text("uninstall.title", L"卸载");
   std::wstring q = Text("uninstall.confirm.text", L"确定要卸载 {product} 吗？", product);
-  if (MessageBoxW(nullptr, q.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+  if (zin::ShowMessageBox(nullptr, q, title, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
     return false;
   std::wstring d = Text("uninstall.clear_data.text", L"是否同时删除 {product} 的用户数据（设置和缓存）？", product);
   choices->clear_user_data =
-      MessageBoxW(nullptr, d.c_str(), title.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+      zin::ShowMessageBox(nullptr, d, title, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   return true;
 }
 
 bool AskFeedback(const std::wstring& product, Feedback* feedback) {
   std::wstring title = Text("uninstall.feedback.title", L"{product} - 卸载反馈", product);
-  DialogTemplate t(title.c_str(), 240, 196);
-  t.Item(kStatic, Text("uninstall.feedback.prompt", L"请告诉我们您卸载的原因（可选）：").c_str(), 0xFFFF, SS_LEFT,
-         8, 8, 224, 10);
+  const std::wstring prompt = Text("uninstall.feedback.prompt", L"请告诉我们您卸载的原因（可选）：");
+  const std::wstring suggestion = Text("uninstall.feedback.suggestion", L"您的建议：");
+  const std::wstring contact = Text("uninstall.feedback.contact", L"联系方式（可选）：");
+  const std::wstring send = Text("uninstall.feedback.send", L"发送"), skip = Text("uninstall.feedback.skip", L"跳过");
+  std::wstring reasons[kReasonCount];
+  for (int i = 0; i < kReasonCount; ++i) reasons[i] = Text(kReasonKeys[i], kReasons[i]);
+  // The face of the form: one that has the glyphs of all its texts.
+  std::wstring all = title + prompt + suggestion + contact + send + skip;
+  for (const std::wstring& r : reasons) all += r;
+  std::wstring face = L"Microsoft YaHei";
+  if (!zin::GdiFamilyCovers(face, all)) {
+    face = zin::BoxFontFamily(all);
+    if (face.empty()) face = L"MS Shell Dlg";
+  }
+  DialogTemplate t(title.c_str(), face.c_str(), 240, 196);
+  t.Item(kStatic, prompt.c_str(), 0xFFFF, SS_LEFT, 8, 8, 224, 10);
   for (int i = 0; i < kReasonCount; ++i)
-    t.Item(kButton, Text(kReasonKeys[i], kReasons[i]).c_str(), static_cast<WORD>(kReasonFirst + i),
+    t.Item(kButton, reasons[i].c_str(), static_cast<WORD>(kReasonFirst + i),
            BS_AUTOCHECKBOX | WS_TABSTOP, 12, static_cast<short>(22 + i * 13), 210, 11);
-  t.Item(kStatic, Text("uninstall.feedback.suggestion", L"您的建议：").c_str(), 0xFFFF, SS_LEFT, 8, 78, 224, 10);
+  t.Item(kStatic, suggestion.c_str(), 0xFFFF, SS_LEFT, 8, 78, 224, 10);
   t.Item(kEdit, L"", kSuggestion, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_TABSTOP | WS_VSCROLL,
          8, 90, 224, 44);
-  t.Item(kStatic, Text("uninstall.feedback.contact", L"联系方式（可选）：").c_str(), 0xFFFF, SS_LEFT, 8, 140, 224, 10);
+  t.Item(kStatic, contact.c_str(), 0xFFFF, SS_LEFT, 8, 140, 224, 10);
   t.Item(kEdit, L"", kContact, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 152, 224, 13);
-  t.Item(kButton, Text("uninstall.feedback.send", L"发送").c_str(), IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 118, 174,
-         54, 15);
-  t.Item(kButton, Text("uninstall.feedback.skip", L"跳过").c_str(), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 178, 174,
-         54, 15);
+  t.Item(kButton, send.c_str(), IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 118, 174, 54, 15);
+  t.Item(kButton, skip.c_str(), IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 178, 174, 54, 15);
   Feedback f;
   INT_PTR r = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), nullptr, FeedbackProc,
                                       reinterpret_cast<LPARAM>(&f));
@@ -142,9 +155,13 @@ bool AskFeedback(const std::wstring& product, Feedback* feedback) {
   return true;
 }
 
-void ShowDone(const std::wstring& product, bool removed) {
+void ShowDone(const std::wstring& product, bool removed, const std::wstring& kept_folder) {
   std::wstring text = removed ? Text("uninstall.done.text", L"{product} 已成功从您的电脑中卸载。", product)
                               : Text("uninstall.failed.text", L"{product} 未能完全卸载，请重启电脑后再试。", product);
-  MessageBoxW(nullptr, text.c_str(), Text("uninstall.title", L"卸载").c_str(),
-              MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
+  if (!kept_folder.empty())
+    text += L"\r\n\r\n" + zin::UiText("uninstall.kept_folder.text",
+                                      L"文件夹 {path} 中有不是本产品安装的文件，已保留该文件夹及这些文件。",
+                                      {{"path", kept_folder}});
+  zin::ShowMessageBox(nullptr, text, Text("uninstall.title", L"卸载"),
+                      MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
 }

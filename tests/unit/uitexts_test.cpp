@@ -53,6 +53,8 @@ TEST(UiTexts, BuiltInTextsAreTheChineseTable) {
       {"box.notice.title", zin::kBusyDeleteTitle},
       {"script_error.text", zin::kScriptErrorText},
       {"script_error.title", zin::kScriptErrorTitle},
+      {"installer.damaged.text", kDamagedText},
+      {"box.error.title", kDamagedCaption},
   };
   for (const auto& c : cases) {
     auto hit = zh.find(c.key);
