@@ -51,6 +51,8 @@ rows=(
   "global_help_url|install|global_help_url = \"https://tabula.example/help\"|reg_is \$T_UKEY HelpLink 'REG_SZ https://tabula.example/help'"
   "global_installer_url|elsewhere||tests/deploy/manifest.sh|no winget manifest"
   "global_package_id|elsewhere||tests/deploy/manifest.sh|mkmanifest.py"
+  "global_language|elsewhere||tests/lang/window.sh|ZIN_WX_LANG=auto"
+  "global_languages|elsewhere||tests/lang/package.sh|the language list names de-DE"
   "global_legalcopyright|package|global_legalcopyright = \"Copyright Tabula Labs\"|has_u16 \$SETUP 'Copyright Tabula Labs'"
   "global_skin_tagline|package|global_skin_tagline = \"Tabula tagline\"|svg_has BkViewInit 'Tabula tagline'"
   "global_skin_features|package|global_skin_features = { \"Feat A\", \"Feat B\" }|svg_has BkViewInit 'Feat A  ·  Feat B'"
