@@ -15,6 +15,7 @@
 #include <sddl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,8 @@ int RunCopy(const Args& args) {
   std::wstring product = e.GetGlobalText(kGlobalProductName);
   std::wstring uninst_key = e.GetGlobalText(kGlobalUninstSubKey);
   std::wstring product_key = e.GetGlobalText(kGlobalRegSubKey);
+  // The feedback form only for a product that has somewhere to send it.
+  const bool feedback_wanted = !e.GetGlobalText(kGlobalFeedbackUrl).empty();
 
   UninstallChoices choices;
   if (!args.silent && !AskUninstall(product, &choices)) {
@@ -268,12 +271,13 @@ int RunCopy(const Args& args) {
   e.SetGlobalBool(kGlobalClearUserData, choices.clear_user_data);
 
   int code = kNotRemoved;
+  std::vector<std::wstring> kept;
   {
     // COM for the events' shell calls; it ends before the closing box.
     auto com = zin::InitCom();
     Fire(e, kEventBeforeInit);
     Fire(e, kEventOnUninstall);
-    if (!args.silent && AskFeedback(product, &choices.feedback)) {
+    if (!args.silent && feedback_wanted && AskFeedback(product, &choices.feedback)) {
       e.SetGlobalText(kGlobalReasons, choices.feedback.reasons);
       e.SetGlobalText(kGlobalSuggestion, choices.feedback.suggestion);
       e.SetGlobalText(kGlobalContact, choices.feedback.contact);
@@ -288,11 +292,45 @@ int RunCopy(const Args& args) {
     std::vector<std::wstring> rest;
     bool folder_exists = ::GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (folder_exists) RemainingFiles(dir, original, &rest);
+    // An uninstall by the record leaves others' files on purpose: they do not
+    // count as left over, and only the product's own folders may go.
+    const bool by_record = e.GetGlobalBool(kGlobalByRecord);
+    if (by_record) {
+      std::wstring text = e.GetGlobalText(kGlobalKept);
+      for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(L'\n', at);
+        if (end == std::wstring::npos) end = text.size();
+        if (end > at) kept.push_back(text.substr(at, end - at));
+        at = end + 1;
+      }
+      rest.erase(std::remove_if(rest.begin(), rest.end(),
+                                [&](const std::wstring& p) {
+                                  return std::any_of(kept.begin(), kept.end(), [&](const std::wstring& k) {
+                                    return ::lstrcmpiW(p.c_str(), k.c_str()) == 0;
+                                  });
+                                }),
+                 rest.end());
+    }
     code = keys_gone && rest.empty() ? kRemoved : kNotRemoved;
-    if (code == kRemoved && folder_exists) ScheduleTreeRemoval(dir);  // the waiting original and the folder
+    if (code == kRemoved && folder_exists) {
+      if (!by_record) {
+        ScheduleTreeRemoval(dir);  // the waiting original and the folder
+      } else {
+        ::MoveFileExW(original.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        // The folders this install made, deepest first; a folder that still
+        // holds anything then stays.
+        std::wstring folder = dir;
+        for (int level = e.GetGlobalInt(kGlobalFolderLevels); level > 0 && kept.empty(); --level) {
+          ::MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+          size_t cut = folder.find_last_of(L'\\');
+          if (cut == std::wstring::npos || cut < 3) break;
+          folder.resize(cut);
+        }
+      }
+    }
     schedule_self();
   }
-  if (!args.silent) ShowDone(product, code == kRemoved);
+  if (!args.silent) ShowDone(product, code == kRemoved, kept.empty() ? L"" : dir);
   return code;
 }
 

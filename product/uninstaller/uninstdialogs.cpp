@@ -129,8 +129,10 @@ bool AskFeedback(const std::wstring& product, Feedback* feedback) {
   return true;
 }
 
-void ShowDone(const std::wstring& product, bool removed) {
+void ShowDone(const std::wstring& product, bool removed, const std::wstring& kept_folder) {
   std::wstring text = removed ? product + L" 已成功从您的电脑中卸载。"
                               : product + L" 未能完全卸载，请重启电脑后再试。";
+  if (!kept_folder.empty())
+    text += L"\r\n\r\n文件夹 " + kept_folder + L" 中有不是本产品安装的文件，已保留该文件夹及这些文件。";
   MessageBoxW(nullptr, text.c_str(), L"卸载", MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
 }

@@ -100,10 +100,12 @@ rows=(
   "global_udp_install_uninstall_url|elsewhere||tests/install/silent.sh|reports.jsonl"
   "global_install_PostURL|elsewhere||tests/install/silent.sh|/api/InstallStat"
   "global_Uninstall_PostURL|elsewhere||tests/install/uninstall.sh|UnInstallStat"
-  "global_Uninstall_ReasonURL|elsewhere||tests/uninstall/feedback.sh|/api/v1/feedback/add"
+  "global_Uninstall_ReasonURL|uninstall|(left out)|[[ \$final_box == answered ]] || fail 'a feedback form came before the final box'"
   "global_feedback_source_id|elsewhere||tests/uninstall/feedback.sh|come_from\":32772"
   "global_merchant_id_overwrite|elsewhere||tests/install/upgrade.sh|MerchantID"
   "global_staging_file_prefix|elsewhere||tests/install/uninstall.sh|JsZ"
+  "global_uninstall_delete|elsewhere||tests/uninstall/byrecord.sh|cache.tmp"
+  "global_uninstall_delete_if_empty|elsewhere||tests/uninstall/byrecord.sh|only the waiting uninstaller left"
 )
 
 # One row per listed value, and no row of a value the list does not have.
@@ -224,5 +226,16 @@ for r in "${rows[@]}"; do
   unzip -l "$S/tool.zip" | grep -qF "$check" || fail "$n: no $check in the package"
 done
 
-"${WR[@]}" "$T_UNIX/Uninstall.exe" /S
+# The windowed uninstall: confirmation, user data, no feedback form for a
+# product without a feedback address, the final box.
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/urc")" "$T_DIR\\Uninstall.exe" &
+run=$!
+final_box=none
+UI box 卸载 --text 确定要卸载 --press YES || fail "no confirmation box"
+UI box 卸载 --text 用户数据 --press NO || fail "no user-data box"
+UI box 卸载 --text 卸载 --timeout 60 --press OK --out "$(dos "$S/done.txt")" && final_box=answered
+UI close "Tabula Rasa - 卸载反馈" >/dev/null 2>&1
+wait "$run"
+run_rows uninstall
+check_contains "$S/done.txt" "Tabula Rasa" "final box names the product"
 finish
