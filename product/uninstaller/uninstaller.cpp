@@ -23,6 +23,7 @@
 #include "exitcodes.h"
 #include "strconv.h"
 #include "uninstcontract.h"
+#include "unattended.h"
 #include "uninstdialogs.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -239,7 +240,7 @@ int RunCopy(const Args& args) {
       std::wstring text = L"The uninstaller cannot open the log file \"" + args.log_file + L"\": " +
                           zin::Utf8ToWide(why) + L". Nothing was removed.";
       ZIN_LOG("{}", zin::WideToUtf8(text));
-      if (!args.silent) ::MessageBoxW(nullptr, text.c_str(), L"卸载", MB_ICONERROR | MB_OK);
+      if (!args.silent) zin::ShowMessageBox(nullptr, text, L"卸载", MB_ICONERROR | MB_OK);
       schedule_self();
       return kNotRemoved;
     }
@@ -251,7 +252,7 @@ int RunCopy(const Args& args) {
   if (!LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) || !LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk)) {
     zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
     if (!args.silent)
-      ::MessageBoxW(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
+      zin::ShowMessageBox(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
     schedule_self();
     return kNotRemoved;
   }
