@@ -352,6 +352,7 @@ res+=(--version-text "ProductName=$product_name" --version-text "FileVersion=$ve
 built="$W/Setup.exe"
 peres --in "$kit/core/Setup.exe" --out "$built" "${res[@]}"
 # (Steps on the complete unsigned installer go here, before it is signed.)
+"${PY[@]}" "$root/tools/sealexe.py" "$built" >>"$log" 2>&1 || buildfail "sealing the installer failed"
 
 mkdir -p "$(dirname "${o[out]}")"
 tmp="${o[out]}.part.$$"
