@@ -64,4 +64,13 @@ for f in out/other.exe kit/build-package/publisher/payload/QingtianService.exe k
   osslsigncode verify -CAfile "$K/other.pem" -in "$S/$f" > "$S/verify2.txt" 2>&1
   check_contains "$S/verify2.txt" "Succeeded" "$f signed with the other certificate"
 done
+# A kit without its installer core says so and writes nothing; an earlier output stays.
+cp -a "$S/kit" "$S/broken"
+rm -rf "$S/broken/build-package" "$S/broken/core/Setup.exe"
+echo earlier > "$S/out/broken.exe"
+(cd "$S" && "${kitenv[@]}" bash broken/tools/package.sh "${opts[@]:0:4}" --out "$S/out/broken.exe") > "$S/broken.txt" 2>&1
+check_eq "$?" 1 "exit code without the installer core"
+check_contains "$S/broken.txt" "the installer core is not built ($S/broken/core/Setup.exe is missing)" "message without the installer core"
+check_eq "$(cat "$S/out/broken.exe")" earlier "earlier output kept"
+[[ ! -e $S/broken/build-package ]] || fail "a work folder was made without the installer core"
 finish
