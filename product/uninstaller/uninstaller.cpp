@@ -23,6 +23,7 @@
 #include "exitcodes.h"
 #include "strconv.h"
 #include "uninstcontract.h"
+#include "unattended.h"
 #include "uninstdialogs.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -36,7 +37,13 @@ constexpr int kCancelled = zin::kExitCancelled;
 constexpr int kNotRemoved = zin::kExitFailed;
 constexpr wchar_t kLogSwitch[] = L"/LOG=";
 
-const bool g_static_start = (ZINScriptEngine::SetAbruptExitCode(kNotRemoved),
+// Not removed: the reason a failure noted (a held file, a full disk), else 1603.
+UINT NotRemovedCode() {
+  unsigned noted = zin::NotedFailure();
+  return noted ? noted : static_cast<UINT>(kNotRemoved);
+}
+
+const bool g_static_start = (ZINScriptEngine::SetAbruptExitSource(&NotRemovedCode),
                              ZINScriptEngine::Instance(), zin_dll_search_restricted != 0);
 
 struct Args {
@@ -211,6 +218,8 @@ void ScheduleTreeRemoval(const std::wstring& dir) {
 
 // The temporary copy: run the uninstall chunk.
 int RunCopy(const Args& args) {
+  // A silent run never shows a box: each is answered with its default button.
+  zin::SetUnattended(args.silent);
   std::wstring self = ModulePath();
   std::wstring work = FolderOf(self);
   // The copy cannot delete its own running image: it goes at the next reboot,
@@ -239,7 +248,7 @@ int RunCopy(const Args& args) {
       std::wstring text = L"The uninstaller cannot open the log file \"" + args.log_file + L"\": " +
                           zin::Utf8ToWide(why) + L". Nothing was removed.";
       ZIN_LOG("{}", zin::WideToUtf8(text));
-      if (!args.silent) ::MessageBoxW(nullptr, text.c_str(), L"卸载", MB_ICONERROR | MB_OK);
+      if (!args.silent) zin::ShowMessageBox(nullptr, text, L"卸载", MB_ICONERROR | MB_OK);
       schedule_self();
       return kNotRemoved;
     }
@@ -251,7 +260,7 @@ int RunCopy(const Args& args) {
   if (!LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) || !LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk)) {
     zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
     if (!args.silent)
-      ::MessageBoxW(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
+      zin::ShowMessageBox(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
     schedule_self();
     return kNotRemoved;
   }
@@ -311,7 +320,7 @@ int RunCopy(const Args& args) {
                                 }),
                  rest.end());
     }
-    code = keys_gone && rest.empty() ? kRemoved : kNotRemoved;
+    code = keys_gone && rest.empty() ? kRemoved : static_cast<int>(NotRemovedCode());
     if (code == kRemoved && folder_exists) {
       if (!by_record) {
         ScheduleTreeRemoval(dir);  // the waiting original and the folder

@@ -85,7 +85,7 @@ click BtnInstall
 wait_for 30 visible VertInstallView || fail "progress page not shown"
 check_page 1 LabelInstallValue=333333
 wait_for 120 visible VertCompleteView || fail "completion page not shown"
-check_page 2 CompleteViewlabel=333333 BtnStart=ffffff '~Thank you=333333'
+check_page 2 CompleteViewlabel=333333 CompleteTitle=333333 BtnStart=ffffff '~Thank you=333333'
 check_eq "$(field CompleteViewlabel 2)" "Lumen Photo" "completion page names the product"
 click BtnClose
 wait_gone 30
