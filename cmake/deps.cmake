@@ -59,6 +59,9 @@ zin_source_dir(FMT_DIR fmtlib)
 add_library(fmt_static STATIC "${FMT_DIR}/src/format.cc" "${FMT_DIR}/src/os.cc")
 target_include_directories(fmt_static SYSTEM PUBLIC "${FMT_DIR}/include")
 target_compile_options(fmt_static PRIVATE -w)
+# No std::locale: the log formats no locale-specific numbers, and the locale
+# facets of the C++ library are the largest part of a program that uses them.
+target_compile_definitions(fmt_static PUBLIC FMT_STATIC_THOUSANDS_SEPARATOR=',')
 
 zin_source_dir(SPDLOG_DIR spdlog)
 file(GLOB SPDLOG_SOURCES "${SPDLOG_DIR}/src/*.cpp")

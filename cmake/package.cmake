@@ -144,6 +144,7 @@ function(zin_add_installer name)
   # resource instead of reading all of it into memory at start, and the
   # extraction reads it from the file without growing the working set.
   target_link_options(${name} PRIVATE -municode -mwindows -Wl,--file-alignment,0x1000)
+  zin_strip(${name})
   if(P_OUTPUT_DIR)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${P_OUTPUT_DIR}")
   endif()
@@ -213,6 +214,7 @@ function(zin_package_targets)
   add_executable(package_uninstaller WIN32 ${rc})
   target_link_libraries(package_uninstaller PRIVATE zin_uninstaller_objects zinengine)
   target_link_options(package_uninstaller PRIVATE -municode -mwindows)
+  zin_strip(package_uninstaller)
   set_source_files_properties(${rc} PROPERTIES COMPILE_OPTIONS "-c65001"
                               OBJECT_DEPENDS "${icon};${ZIN_INSTALLER_MANIFEST}")
   set_target_properties(package_uninstaller PROPERTIES OUTPUT_NAME Uninstall
