@@ -12,6 +12,12 @@ constexpr char16_t kUnattendedOption[] = u"InstallUnattended";
 constexpr UINT WM_LISTENER_INSTALL_DONE = 3014;
 constexpr UINT WM_INSTALL_WORKER_DONE = 11032;
 
+// Exit codes of runs that installed nothing: the window could not be made
+// (the same code as a layout the toolkit cannot build); the installer's own
+// file is damaged.
+constexpr int kExitNoWindow = 1;
+constexpr int kExitDamaged = 1603;
+
 // Resources packaging writes into the installer.
 constexpr wchar_t kLuaResourceType[] = L"LUA";
 constexpr wchar_t kGlobalVarChunk[] = L"GLOBAL_VAR.LUAC";

@@ -51,14 +51,32 @@ void CInstallMgr::Fire(const char* function, bool kill_tools) {
     lua_settop(L, top);
     // The folder OnInstall (the event that stops the tools) filled gets an access
     // list users cannot change; read while the lock still holds.
-    if (kill_tools) zin::ProtectInstallFolder(engine.GetGlobalText(kGlobalInstallPath));
+    if (kill_tools) {
+      const std::wstring folder = engine.GetGlobalText(kGlobalInstallPath);
+      zin::ProtectInstallFolder(folder, zin::CreatedSince(folder_before_, folder));
+    }
   } else {
     lua_settop(L, top);
   }
 }
 
 void CInstallMgr::BeforeInit() { Fire(kEventBeforeInit, false); }
-void CInstallMgr::BeforeInstall() { Fire(kEventBeforeInstall, false); }
+void CInstallMgr::BeforeInstall() {
+  {
+    // BeforeInstall makes the folder the window or the command line chose.
+    LockedEngine engine = ZINScriptEngine::Lock();
+    std::wstring folder = engine.GetGlobalText(kGlobalInstallPathOld);
+    if (folder.empty()) folder = engine.GetGlobalText(kGlobalInstallPath);
+    NoteInstallFolder(folder);
+  }
+  Fire(kEventBeforeInstall, false);
+}
+
+void CInstallMgr::NoteInstallFolder(const std::wstring& folder) {
+  zin::FolderBefore now = zin::NoteFolderBefore(folder);
+  if (!folder_before_.comparable.empty() && now.comparable == folder_before_.comparable) return;
+  folder_before_ = now;
+}
 void CInstallMgr::OnInstall() { Fire(kEventOnInstall, true); }
 void CInstallMgr::BeforeComplete() { Fire(kEventBeforeComplete, false); }
 void CInstallMgr::AfterComplete() { Fire(kEventAfterComplete, false); }

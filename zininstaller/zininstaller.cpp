@@ -225,7 +225,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   if (DecideSilent())
     RunSilent();
-  else
-    RunWindowed();
+  else if (!RunWindowed())
+    return kExitNoWindow;
   return zin::RunExitCode();
 }
