@@ -38,9 +38,12 @@ ExternalProject_Add(curl_ep
     -DCURL_ZLIB=OFF
     -DCURL_TARGET_WINDOWS_VERSION=0x0601
     # HTTP(S) posts only: no other protocol, no forms, no DNS over HTTPS,
-    # no .netrc, no progress meter.
+    # no .netrc, no progress meter, no authentication, cookies, HSTS or
+    # alt-svc caches (the client sets none of them; proxies stay).
     -DHTTP_ONLY=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_NETRC=ON
     -DCURL_DISABLE_PROGRESS_METER=ON -DCURL_DISABLE_GETOPTIONS=ON -DCURL_DISABLE_ALTSVC=ON
+    -DCURL_DISABLE_HTTP_AUTH=ON -DCURL_DISABLE_CRYPTO_AUTH=ON -DCURL_DISABLE_NTLM=ON
+    -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_HSTS=ON
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target libcurl
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS "${CURL_LIBRARY_FILE}"

@@ -262,5 +262,6 @@ function(zin_kit_targets)
   add_dependencies(zin_kit zininstaller_core_exe_kit zin_uninstaller_core_kit zin_default_icon)
 endfunction()
 # After every folder: the uninstaller's code is defined in product/uninstaller.
-cmake_language(DEFER CALL zin_add_core zin_uninstaller_core Uninstall zin_uninstaller_objects zinengine)
+cmake_language(DEFER CALL zin_add_core zin_uninstaller_core Uninstall zin_uninstaller_objects zinengine
+                    zin_lean_runtime)
 cmake_language(DEFER CALL zin_kit_targets)

@@ -3,14 +3,16 @@
 # publisher's own files, the uninstaller included, part by part, beside
 # makensis packaging the same files with an uninstaller, in one run.
 #
-#   ZIN_BUILD=build bash tools/bench/size_bench.sh [--before TREE]
+#   ZIN_BUILD=build bash tools/bench/size_bench.sh [--before TREE [--before-kit KIT]]
 #
 # The product: a small program (about 100 KB, a Windows program of the
 # machine's Wine) as the main program, a text file and an already-compressed
-# picture. It is packaged with tools/package.sh of this tree (default skin and
-# icon, the demo configuration of $ZIN_BUILD) and, with --before, with the
-# tools/package.sh of another checkout TREE (an older commit: git worktree add),
-# so both columns come from the same files. "publisher's files" is our payload
+# picture. It is packaged with tools/package.sh of this tree and the kit of
+# $ZIN_BUILD (default skin and icon, the demo configuration of $ZIN_BUILD) and,
+# with --before, with the tools/package.sh of another checkout TREE (an older
+# commit: git worktree add) and its kit KIT (the kit folder of a build of TREE;
+# an older packaging that builds its own core needs none), so both columns come
+# from the same files. "publisher's files" is our payload
 # archive of those files alone; the uninstaller's share is what our payload
 # adds to it. Every figure is in bytes; the last lines are ratios against
 # NSIS's fixed cost of the same run and against Inno Setup's 1.73 MiB (an
@@ -19,11 +21,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 : "${ZIN_BUILD:?set ZIN_BUILD to the build folder}"
 ZIN_BUILD="$(cd "$ZIN_BUILD" && pwd)"
-before=""
+before="" before_kit=""
 while (($#)); do
   case "$1" in
     --before) before="$(cd "$2" && pwd)"; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    --before-kit) before_kit="$(cd "$2" && pwd)"; shift 2 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "size_bench: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -53,13 +56,15 @@ echo "product: $(basename "$prog") as $main ($(stat -c %s "$prog") bytes), readm
 python3 "$root/tools/mkpayload.py" "$B/payload" "$B/out/publisher.7z" >/dev/null
 publisher=$(stat -c %s "$B/out/publisher.7z")
 
-package() {  # package TREE OUT
-  ZIN_PACKAGE_BUILD="$B/pkg-$(basename "$2" .exe)" bash "$1/tools/package.sh" --payload "$B/payload" \
-    --config "$cfg" --out "$2" >"$B/out/$(basename "$2" .exe).log" 2>&1 ||
-    { echo "size_bench: packaging with $1 failed (log: $B/out/$(basename "$2" .exe).log)" >&2; exit 1; }
+package() {  # package TREE KIT OUT
+  local tree="$1" kit="$2" out="$3" name
+  name="$(basename "$out" .exe)"
+  ZIN_KIT="$kit" ZIN_PACKAGE_BUILD="$B/pkg-$name" bash "$tree/tools/package.sh" --payload "$B/payload" \
+    --config "$cfg" --out "$out" >"$B/out/$name.log" 2>&1 ||
+    { echo "size_bench: packaging with $tree failed (log: $B/out/$name.log)" >&2; exit 1; }
 }
-package "$root" "$B/out/after.exe"
-[[ -n $before ]] && package "$before" "$B/out/before.exe"
+package "$root" "$ZIN_BUILD/kit" "$B/out/after.exe"
+[[ -n $before ]] && package "$before" "${before_kit:-$before/build/kit}" "$B/out/before.exe"
 
 cat > "$B/out/nsis.nsi" <<NSI
 Unicode true
