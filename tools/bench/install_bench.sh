@@ -174,7 +174,8 @@ clean_all() {
 }
 
 # The archive inside our installers, for the native peer.
-ARC="$(ls -t "$B"/pkg/publisher/payload.7z "$B"/pkg/payload/*.7z 2>/dev/null | head -1)"
+ARC=""
+for a in "$B"/pkg/publisher/payload.7z "$B"/pkg/payload/*.7z; do [[ -f $a ]] && { ARC="$a"; break; }; done
 [[ -f $ARC ]] || { echo "install_bench: no payload archive in $B/pkg" >&2; exit 1; }
 NATIVE_OUT="$B/native_out"
 
