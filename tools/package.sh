@@ -86,6 +86,11 @@ done
 errf="$(mktemp)"
 skinf="$(mktemp)"
 trap 'rm -f "$errf" "$skinf"' EXIT
+# Windows attributes of payload files, listed beside the folder (tools/mkpayload.py).
+attrs="${P%/}.attributes"
+if [[ -f $attrs ]]; then
+  python3 "$root/tools/mkpayload.py" --check-attributes "$attrs" "$P" 2>"$errf" >/dev/null || die "$(tail -n 1 "$errf")"
+fi
 LUA="$kit/bin/lua52"
 # The values the shipped scripts need, listed; with scripts of your own for both
 # events, the shipped configuration's values that those scripts read.
@@ -178,7 +183,11 @@ mkdir -p "$W"
 log="$build/package.log"
 : >"$log"
 tmpfiles=()
-cleanup() { rm -rf "$errf" "$skinf" "${tmpfiles[@]}"; }
+skin_pid=""
+cleanup() {
+  [[ -z $skin_pid ]] || { kill "$skin_pid" 2>/dev/null; wait "$skin_pid" 2>/dev/null; }
+  rm -rf "$errf" "$skinf" "${tmpfiles[@]}"
+}
 trap cleanup EXIT
 buildfail() {
   tail -n 30 "$log" >&2
@@ -214,6 +223,43 @@ company="$(cval global_company_name)"
 copyright="$(cval global_legalcopyright)"
 # The default skin's inputs (the configuration's global_skin_ values).
 write_if_changed "$W/skin-inputs.json" <"$skinf"
+
+# Our skin, with the publisher's product name, icon and skin inputs; made again
+# only when one of those (a picture they name too) or the skin's sources change.
+# It is made while the payload is staged and archived.
+skin="${o[skin]}"
+if [[ -z $skin ]]; then
+  skin="$W/skin/skin.zip"
+  mkdir -p "$W/skin"
+  skin_key="$("${PY[@]}" - "$root/skin" "$product_name" "$icon" "$W/skin-inputs.json" <<'PY'
+import hashlib, json, os, sys
+skin, name, icon, inputs = sys.argv[1:]
+h = hashlib.sha256(name.encode("utf-8") + b"\0")
+def add(path):
+    h.update(path.encode("utf-8") + b"\0")
+    with open(path, "rb") as f:
+        h.update(hashlib.sha256(f.read()).digest())
+add(icon)
+add(inputs)
+picture = json.load(open(inputs, encoding="utf-8")).get("global_skin_complete_picture") if os.path.getsize(inputs) else None
+if isinstance(picture, str) and os.path.isfile(picture):
+    add(picture)
+for root, dirs, files in os.walk(skin):
+    dirs.sort()
+    for f in sorted(files):
+        add(os.path.join(root, f))
+print(h.hexdigest())
+PY
+)" || buildfail "reading the skin inputs failed"
+  if [[ ! -f $skin || "$(cat "$W/skin/key" 2>/dev/null)" != "$skin_key" ]]; then
+    rm -f "$W/skin/key" "$skin"
+    echo "skin package of the product" >>"$log"
+    "${PY[@]}" "$root/skin/mkskin.py" --src "$root/skin/src" --work "$W/skin/work" --zip "$skin" \
+      --ico "$W/skin/unused.ico" --name "$product_name" --mark "$icon" --inputs "$W/skin-inputs.json" \
+      >"$W/skin/log" 2>&1 &
+    skin_pid=$!
+  fi
+fi
 
 # The payload as it is installed: the publisher's files, our uninstaller unless
 # they bring one, signed programs when asked. Hard links where nothing changes.
@@ -253,9 +299,10 @@ for root, dirs, files in os.walk(src):
     os.utime(os.path.join(dst, os.path.relpath(root, src)), ns=(st.st_atime_ns, st.st_mtime_ns))
 PY
 mv "$stage.new" "$stage"
+if [[ -f $attrs ]]; then cp "$attrs" "$stage.attributes"; else rm -f "$stage.attributes"; fi
 # The archive is made again only when a name, size, time or content changed.
 # SOURCE_DATE_EPOCH replaces the archived times, so it counts as a change too.
-(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
+(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; if [[ -f $stage.attributes ]]; then cat "$stage.attributes"; fi; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum) \
   | write_if_changed "$W/payload.manifest"
 if ! cmp -s "$W/payload.manifest" "$W/payload.7z.done" || [[ ! -f $W/payload.7z.swapped ]]; then
@@ -280,40 +327,13 @@ luac "$W/global_var.lua" GLOBAL_VAR.LUAC
 luac "${o[install]}" INSTSCRIPT.LUAC
 luac "${o[uninstall]}" UNINSTSCRIPT.LUAC
 
-# Our skin, with the publisher's product name, icon and skin inputs; made again
-# only when one of those (a picture they name too) or the skin's sources change.
-skin="${o[skin]}"
-if [[ -z $skin ]]; then
-  skin="$W/skin/skin.zip"
-  mkdir -p "$W/skin"
-  skin_key="$("${PY[@]}" - "$root/skin" "$product_name" "$icon" "$W/skin-inputs.json" <<'PY'
-import hashlib, json, os, sys
-skin, name, icon, inputs = sys.argv[1:]
-h = hashlib.sha256(name.encode("utf-8") + b"\0")
-def add(path):
-    h.update(path.encode("utf-8") + b"\0")
-    with open(path, "rb") as f:
-        h.update(hashlib.sha256(f.read()).digest())
-add(icon)
-add(inputs)
-picture = json.load(open(inputs, encoding="utf-8")).get("global_skin_complete_picture") if os.path.getsize(inputs) else None
-if isinstance(picture, str) and os.path.isfile(picture):
-    add(picture)
-for root, dirs, files in os.walk(skin):
-    dirs.sort()
-    for f in sorted(files):
-        add(os.path.join(root, f))
-print(h.hexdigest())
-PY
-)" || buildfail "reading the skin inputs failed"
-  if [[ ! -f $skin || "$(cat "$W/skin/key" 2>/dev/null)" != "$skin_key" ]]; then
-    rm -f "$W/skin/key"
-    echo "skin package of the product" >>"$log"
-    "${PY[@]}" "$root/skin/mkskin.py" --src "$root/skin/src" --work "$W/skin/work" --zip "$skin" \
-      --ico "$W/skin/unused.ico" --name "$product_name" --mark "$icon" --inputs "$W/skin-inputs.json" >>"$log" 2>&1 ||
-      buildfail "making the skin package failed"
-    echo "$skin_key" >"$W/skin/key"
-  fi
+if [[ -n $skin_pid ]]; then
+  skin_rc=0
+  wait "$skin_pid" || skin_rc=$?
+  skin_pid=""
+  cat "$W/skin/log" >>"$log"
+  ((skin_rc == 0)) || buildfail "making the skin package failed"
+  echo "$skin_key" >"$W/skin/key"
 fi
 
 # The installer: the core with the product's resources.
@@ -332,6 +352,7 @@ res+=(--version-text "ProductName=$product_name" --version-text "FileVersion=$ve
 built="$W/Setup.exe"
 peres --in "$kit/core/Setup.exe" --out "$built" "${res[@]}"
 # (Steps on the complete unsigned installer go here, before it is signed.)
+"${PY[@]}" "$root/tools/sealexe.py" "$built" >>"$log" 2>&1 || buildfail "sealing the installer failed"
 
 mkdir -p "$(dirname "${o[out]}")"
 tmp="${o[out]}.part.$$"

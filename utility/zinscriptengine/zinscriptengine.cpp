@@ -15,6 +15,7 @@
 namespace {
 
 UINT g_abrupt_exit_code = 0;
+UINT (*g_abrupt_exit_source)() = nullptr;
 ZINScriptEngine::ErrorSink g_error_sink = nullptr;
 
 const luaL_Reg kStandardLibs[] = {
@@ -92,7 +93,8 @@ void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path,
 }
 
 void ZINScriptEngine::SetAbruptExitCode(UINT code) { g_abrupt_exit_code = code; }
-UINT ZINScriptEngine::AbruptExitCode() { return g_abrupt_exit_code; }
+void ZINScriptEngine::SetAbruptExitSource(UINT (*source)()) { g_abrupt_exit_source = source; }
+UINT ZINScriptEngine::AbruptExitCode() { return g_abrupt_exit_source ? g_abrupt_exit_source() : g_abrupt_exit_code; }
 void ZINScriptEngine::SetErrorSink(ErrorSink sink) { g_error_sink = sink; }
 
 int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
@@ -117,7 +119,7 @@ int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
   std::wstring box = zin::AnsiToWide(text);
   box += L"请向我们反馈以上错误信息，以便我们改善产品质量！";
   zin::ShowMessageBox(nullptr, box, L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
-  ::ExitProcess(g_abrupt_exit_code);
+  ::ExitProcess(AbruptExitCode());
   return 0;
 }
 
