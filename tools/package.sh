@@ -21,7 +21,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZIN_PACKAGE_BUILD:-$root/build-package}"
-if [[ -f $root/core/Setup.exe ]]; then
+if [[ -d $root/core ]]; then
   kit="$root"
 else
   kit="${ZIN_KIT:-${ZIN_BUILD_DIR:-$root/build}/kit}"

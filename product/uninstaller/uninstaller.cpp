@@ -37,7 +37,13 @@ constexpr int kCancelled = zin::kExitCancelled;
 constexpr int kNotRemoved = zin::kExitFailed;
 constexpr wchar_t kLogSwitch[] = L"/LOG=";
 
-const bool g_static_start = (ZINScriptEngine::SetAbruptExitCode(kNotRemoved),
+// Not removed: the reason a failure noted (a held file, a full disk), else 1603.
+UINT NotRemovedCode() {
+  unsigned noted = zin::NotedFailure();
+  return noted ? noted : static_cast<UINT>(kNotRemoved);
+}
+
+const bool g_static_start = (ZINScriptEngine::SetAbruptExitSource(&NotRemovedCode),
                              ZINScriptEngine::Instance(), zin_dll_search_restricted != 0);
 
 struct Args {
@@ -212,6 +218,8 @@ void ScheduleTreeRemoval(const std::wstring& dir) {
 
 // The temporary copy: run the uninstall chunk.
 int RunCopy(const Args& args) {
+  // A silent run never shows a box: each is answered with its default button.
+  zin::SetUnattended(args.silent);
   std::wstring self = ModulePath();
   std::wstring work = FolderOf(self);
   // The copy cannot delete its own running image: it goes at the next reboot,
@@ -312,7 +320,7 @@ int RunCopy(const Args& args) {
                                 }),
                  rest.end());
     }
-    code = keys_gone && rest.empty() ? kRemoved : kNotRemoved;
+    code = keys_gone && rest.empty() ? kRemoved : static_cast<int>(NotRemovedCode());
     if (code == kRemoved && folder_exists) {
       if (!by_record) {
         ScheduleTreeRemoval(dir);  // the waiting original and the folder
