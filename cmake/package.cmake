@@ -224,6 +224,7 @@ endfunction()
 # default skin's sources and icon. Its layout is the tree's, so the same
 # packaging command runs in both.
 set(ZIN_KIT_FILES tools/package.sh tools/peres.py tools/mkpayload.py tools/pkgconfig.lua tools/sealexe.py
+    tools/mkmanifest.py
     tools/signpayload.py zininstaller/zininstaller.manifest skin/mkskin.py)
 function(zin_kit_targets)
   set(outs "")
