@@ -135,13 +135,16 @@ class Machine:
         elif match["N"]:
             kind = "N"
         else:
-            owners = set()
+            # A file both versions carry alike tells nothing; mixed is a file
+            # only N has beside one only N+1 has.
+            only = set()
             for k, v in product.items():
                 hit = [n for n in ("N", "N+1") if self.pay[n].get(k) == v]
                 if not hit:
                     return "broken (%s)" % k, version
-                owners.update(hit)
-            kind = "mixed" if len(owners) > 1 else "partial " + "".join(owners)
+                if len(hit) == 1:
+                    only.add(hit[0])
+            kind = "mixed" if len(only) > 1 else "partial " + (only.pop() if only else "N or N+1")
         if version is None:
             kind = "orphan " + kind
         return kind, version
