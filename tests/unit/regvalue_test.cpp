@@ -9,16 +9,21 @@
 
 namespace {
 
-constexpr wchar_t kKey[] = L"Software\\ZinUnit\\RegValue";
+// One key per test: CTest runs the cases of this file at the same time, and
+// one case's TearDown would delete the key under another.
+std::wstring TestKey() {
+  const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  return L"Software\\ZinUnit\\RegValue_" + std::wstring(name, name + std::char_traits<char>::length(name));
+}
 
 class RegValueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(zin::CreateScriptKey(zin::RootKeyFromName(L"HKCU"), kKey, key_), ERROR_SUCCESS);
+    ASSERT_EQ(zin::CreateScriptKey(zin::RootKeyFromName(L"HKCU"), TestKey().c_str(), key_), ERROR_SUCCESS);
   }
   void TearDown() override {
     key_.reset();
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, TestKey().c_str());
   }
   void SetRaw(const wchar_t* name, DWORD type, const void* data, DWORD size) {
     ASSERT_EQ(::RegSetValueExW(key_.get(), name, 0, type, static_cast<const BYTE*>(data), size),
@@ -90,10 +95,10 @@ TEST_F(RegValueTest, WritesAndOverwriteRule) {
 
 TEST_F(RegValueTest, TreeDeleteStages) {
   zin::UniqueHKey sub;
-  std::wstring below = std::wstring(kKey) + L"\\Tree\\Inner";
+  std::wstring below = TestKey() + L"\\Tree\\Inner";
   ASSERT_EQ(zin::CreateScriptKey(HKEY_CURRENT_USER, below.c_str(), sub), ERROR_SUCCESS);
   sub.reset();
-  std::wstring tree = std::wstring(kKey) + L"\\Tree";
+  std::wstring tree = TestKey() + L"\\Tree";
   zin::KeyTreeDelete del = zin::DeleteScriptKeyTree(L"HKCU", tree);
   EXPECT_EQ(del.stage, zin::KeyTreeDelete::kDeleted);
   EXPECT_EQ(del.result, ERROR_SUCCESS);
