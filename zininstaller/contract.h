@@ -53,6 +53,7 @@ constexpr char kEventAfterComplete[] = "ZINSE_AfterComplete";
 constexpr char kGlobalAppId[] = "global_app_id";
 constexpr char kGlobalProductName[] = "global_product_name";
 constexpr char kGlobalInstallPath[] = "global_install_path";
+constexpr char kGlobalRegSubKey[] = "global_reg_sub_key";
 constexpr char kGlobalInstallPathOld[] = "InstallPath";
 constexpr char kGlobalInstallBasePath[] = "global_install_basepath";
 constexpr char kGlobalMutexGuid[] = "global_install_mutex_guid";
