@@ -233,7 +233,17 @@ int RunCopy(const Args& args) {
   std::wstring product_key = e.GetGlobalText(kGlobalRegSubKey);
   // An install of the product that was killed or failed is settled first:
   // the uninstall then sees a whole install (or none).
-  zin::tx::RecoverAtStart(product_key, {dir});
+  if (!zin::tx::RecoverAtStart(product_key, {dir})) {
+    // Removing files an install is still writing, or half put back, would
+    // leave neither version: nothing is removed then.
+    zin::DebugRecord(L"uninstaller: an install of the product in %s is not settled, nothing removed\r\n", dir);
+    ZIN_LOG("an install of the product in {} is running or could not be settled: nothing removed",
+            zin::WideToUtf8(dir));
+    if (!args.silent)
+      ::MessageBoxW(nullptr, L"产品正在安装或上次安装未能完成恢复，请稍后再卸载。", L"卸载", MB_ICONWARNING | MB_OK);
+    schedule_self();
+    return kNotRemoved;
+  }
 
   UninstallChoices choices;
   if (!args.silent && !AskUninstall(product, &choices)) {

@@ -712,12 +712,20 @@ Settled Recover(const std::wstring& folder_in) {
   std::wstring journal = JournalPath(folder);
   if (!Exists(journal)) return Settled::kNothing;
   // A running installer holds its journal open for writing: it is not ours.
+  // A killed one's handle closes a moment after it ends.
   std::string text;
   {
-    UniqueFile probe(::CreateFileW(journal.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile probe;
+    DWORD e = 0;
+    for (int i = 0; i < 50; ++i) {
+      probe.reset(::CreateFileW(journal.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (probe) break;
+      e = ::GetLastError();
+      if (e != ERROR_SHARING_VIOLATION) break;
+      ::Sleep(100);
+    }
     if (!probe) {
-      DWORD e = ::GetLastError();
       if (e == ERROR_SHARING_VIOLATION) {
         ZIN_LOG("install journal of {} is open by a running installer, left alone",
                 WideToUtf8(folder));
@@ -736,14 +744,21 @@ Settled Recover(const std::wstring& folder_in) {
   return Settle(folder, text, "left by an ended run");
 }
 
-void RecoverAtStart(const std::wstring& product_key, const std::vector<std::wstring>& folders) {
+bool RecoverAtStart(const std::wstring& product_key, const std::vector<std::wstring>& folders) {
+  bool settled = true;
   std::wstring pointed = ReadPointer(product_key);
   if (!pointed.empty()) {
     Settled s = Recover(pointed);
     if (s == Settled::kNothing || s == Settled::kCommitted || s == Settled::kRolledBack)
       ClearPointer(product_key, Full(pointed));
+    else
+      settled = false;
   }
-  for (const std::wstring& f : folders) Recover(f);
+  for (const std::wstring& f : folders) {
+    Settled s = Recover(f);
+    if (s == Settled::kBusy || s == Settled::kFailed) settled = false;
+  }
+  return settled;
 }
 
 }  // namespace tx
