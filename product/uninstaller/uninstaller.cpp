@@ -6,21 +6,25 @@
 // the uninstall chunk ("Uninst.dar1") from the install folder into a script
 // engine and fires the uninstall events.
 //
-//   Uninstall.exe [/S]            /S: silent, no window, no feedback
-// Exit codes: 0 removed, 1 cancelled by the user, 2 nothing removed or the run
-// ended abruptly.
+//   Uninstall.exe [/S] [/LOG=file]   /S: silent, no window, no feedback;
+//                                    /LOG=: the log's lines also go to that file
+// Exit codes (the installer's table, exitcodes.h): 0 removed, 1602 cancelled
+// by the user, 1603 not removed or the run ended abruptly.
 #include <windows.h>
 #include <objbase.h>
 #include <sddl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cvybaselog.h"
+#include "exitcodes.h"
 #include "installtx.h"
 #include "strconv.h"
 #include "uninstcontract.h"
+#include "unattended.h"
 #include "uninstdialogs.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -29,15 +33,24 @@ extern "C" int zin_dll_search_restricted;
 
 namespace {
 
-constexpr int kRemoved = 0;
-constexpr int kCancelled = 1;
-constexpr int kNotRemoved = 2;
+constexpr int kRemoved = zin::kExitDone;
+constexpr int kCancelled = zin::kExitCancelled;
+constexpr int kNotRemoved = zin::kExitFailed;
+constexpr wchar_t kLogSwitch[] = L"/LOG=";
 
-const bool g_static_start = (ZINScriptEngine::SetAbruptExitCode(kNotRemoved),
+// Not removed: the reason a failure noted (a held file, a full disk), else 1603.
+UINT NotRemovedCode() {
+  unsigned noted = zin::NotedFailure();
+  return noted ? noted : static_cast<UINT>(kNotRemoved);
+}
+
+const bool g_static_start = (ZINScriptEngine::SetAbruptExitSource(&NotRemovedCode),
                              ZINScriptEngine::Instance(), zin_dll_search_restricted != 0);
 
 struct Args {
   bool silent = false;
+  bool log_given = false;
+  std::wstring log_file;     // "/LOG=": a full path in the copy
   std::wstring install_dir;  // set in the temporary copy
 };
 
@@ -50,6 +63,10 @@ Args ParseArgs() {
     std::wstring s = argv[i];
     if (s == kSilentSwitch || s == kSilentSwitchLower) a.silent = true;
     else if (s == kInstallDirSwitch && i + 1 < argc) a.install_dir = argv[++i];
+    else if (s.compare(0, wcslen(kLogSwitch), kLogSwitch) == 0) {
+      a.log_given = true;
+      a.log_file = s.substr(wcslen(kLogSwitch));
+    }
   }
   return a;
 }
@@ -120,6 +137,13 @@ int RunOriginal(const Args& args) {
   }
   std::wstring cmd = Quote(copy) + L" " + kInstallDirSwitch + L" " + Quote(FolderOf(self));
   if (args.silent) cmd += std::wstring(L" ") + kSilentSwitch;
+  if (args.log_given) {
+    // The copy runs in another folder: a relative name is made whole here.
+    wchar_t full[MAX_PATH];
+    DWORD n = args.log_file.empty() ? 0 : ::GetFullPathNameW(args.log_file.c_str(), MAX_PATH, full, nullptr);
+    std::wstring file = n > 0 && n < MAX_PATH ? std::wstring(full) : args.log_file;
+    cmd += L" " + Quote(kLogSwitch + file);
+  }
   STARTUPINFOW si = {sizeof si};
   PROCESS_INFORMATION pi = {};
   if (!::CreateProcessW(copy.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) {
@@ -195,6 +219,8 @@ void ScheduleTreeRemoval(const std::wstring& dir) {
 
 // The temporary copy: run the uninstall chunk.
 int RunCopy(const Args& args) {
+  // A silent run never shows a box: each is answered with its default button.
+  zin::SetUnattended(args.silent);
   std::wstring self = ModulePath();
   std::wstring work = FolderOf(self);
   // The copy cannot delete its own running image: it goes at the next reboot,
@@ -217,6 +243,17 @@ int RunCopy(const Args& args) {
   };
   std::wstring log_path = work + L"\\Uninstall.log";
   zin::CVYBaseLog::Instance().InitLogger(zin::WideToAnsi(log_path));
+  if (args.log_given) {
+    std::string why;
+    if (!zin::CVYBaseLog::Instance().AddCopyFile(args.log_file, &why)) {
+      std::wstring text = L"The uninstaller cannot open the log file \"" + args.log_file + L"\": " +
+                          zin::Utf8ToWide(why) + L". Nothing was removed.";
+      ZIN_LOG("{}", zin::WideToUtf8(text));
+      if (!args.silent) zin::ShowMessageBox(nullptr, text, L"卸载", MB_ICONERROR | MB_OK);
+      schedule_self();
+      return kNotRemoved;
+    }
+  }
 
   // One thread: the lock is held from the data files to the last event.
   LockedEngine e = ZINScriptEngine::Lock();
@@ -224,7 +261,7 @@ int RunCopy(const Args& args) {
   if (!LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) || !LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk)) {
     zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
     if (!args.silent)
-      ::MessageBoxW(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
+      zin::ShowMessageBox(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
     schedule_self();
     return kNotRemoved;
   }
@@ -240,10 +277,12 @@ int RunCopy(const Args& args) {
     ZIN_LOG("an install of the product in {} is running or could not be settled: nothing removed",
             zin::WideToUtf8(dir));
     if (!args.silent)
-      ::MessageBoxW(nullptr, L"产品正在安装或上次安装未能完成恢复，请稍后再卸载。", L"卸载", MB_ICONWARNING | MB_OK);
+      zin::ShowMessageBox(nullptr, L"产品正在安装或上次安装未能完成恢复，请稍后再卸载。", L"卸载", MB_ICONWARNING | MB_OK);
     schedule_self();
     return kNotRemoved;
   }
+  // The feedback form only for a product that has somewhere to send it.
+  const bool feedback_wanted = !e.GetGlobalText(kGlobalFeedbackUrl).empty();
 
   UninstallChoices choices;
   if (!args.silent && !AskUninstall(product, &choices)) {
@@ -255,12 +294,13 @@ int RunCopy(const Args& args) {
   e.SetGlobalBool(kGlobalClearUserData, choices.clear_user_data);
 
   int code = kNotRemoved;
+  std::vector<std::wstring> kept;
   {
     // COM for the events' shell calls; it ends before the closing box.
     auto com = zin::InitCom();
     Fire(e, kEventBeforeInit);
     Fire(e, kEventOnUninstall);
-    if (!args.silent && AskFeedback(product, &choices.feedback)) {
+    if (!args.silent && feedback_wanted && AskFeedback(product, &choices.feedback)) {
       e.SetGlobalText(kGlobalReasons, choices.feedback.reasons);
       e.SetGlobalText(kGlobalSuggestion, choices.feedback.suggestion);
       e.SetGlobalText(kGlobalContact, choices.feedback.contact);
@@ -275,11 +315,45 @@ int RunCopy(const Args& args) {
     std::vector<std::wstring> rest;
     bool folder_exists = ::GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (folder_exists) RemainingFiles(dir, original, &rest);
-    code = keys_gone && rest.empty() ? kRemoved : kNotRemoved;
-    if (code == kRemoved && folder_exists) ScheduleTreeRemoval(dir);  // the waiting original and the folder
+    // An uninstall by the record leaves others' files on purpose: they do not
+    // count as left over, and only the product's own folders may go.
+    const bool by_record = e.GetGlobalBool(kGlobalByRecord);
+    if (by_record) {
+      std::wstring text = e.GetGlobalText(kGlobalKept);
+      for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(L'\n', at);
+        if (end == std::wstring::npos) end = text.size();
+        if (end > at) kept.push_back(text.substr(at, end - at));
+        at = end + 1;
+      }
+      rest.erase(std::remove_if(rest.begin(), rest.end(),
+                                [&](const std::wstring& p) {
+                                  return std::any_of(kept.begin(), kept.end(), [&](const std::wstring& k) {
+                                    return ::lstrcmpiW(p.c_str(), k.c_str()) == 0;
+                                  });
+                                }),
+                 rest.end());
+    }
+    code = keys_gone && rest.empty() ? kRemoved : static_cast<int>(NotRemovedCode());
+    if (code == kRemoved && folder_exists) {
+      if (!by_record) {
+        ScheduleTreeRemoval(dir);  // the waiting original and the folder
+      } else {
+        ::MoveFileExW(original.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        // The folders this install made, deepest first; a folder that still
+        // holds anything then stays.
+        std::wstring folder = dir;
+        for (int level = e.GetGlobalInt(kGlobalFolderLevels); level > 0 && kept.empty(); --level) {
+          ::MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+          size_t cut = folder.find_last_of(L'\\');
+          if (cut == std::wstring::npos || cut < 3) break;
+          folder.resize(cut);
+        }
+      }
+    }
     schedule_self();
   }
-  if (!args.silent) ShowDone(product, code == kRemoved);
+  if (!args.silent) ShowDone(product, code == kRemoved, kept.empty() ? L"" : dir);
   return code;
 }
 

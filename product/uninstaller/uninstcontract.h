@@ -27,9 +27,17 @@ constexpr char kEventAfterUninstall[] = "ZINSE_AfterUnintall";
 constexpr char kGlobalProductName[] = "global_product_name";
 constexpr char kGlobalUninstSubKey[] = "global_uninst_sub_key";
 constexpr char kGlobalRegSubKey[] = "global_reg_sub_key";
+constexpr char kGlobalFeedbackUrl[] = "global_Uninstall_ReasonURL";
 constexpr char kGlobalUninstallPath[] = "_Uninstall_Path";
 constexpr char kGlobalKeepUserSetting[] = "ChkUserSetting";
 constexpr char kGlobalClearUserData[] = "ClearUserData";
 constexpr char kGlobalReasons[] = "ReasonID";
 constexpr char kGlobalSuggestion[] = "tbSuggest";
 constexpr char kGlobalContact[] = "tbContact";
+
+// Set by an uninstall that went by the install record: what stays in the
+// install folder on purpose (one path a line), and how many folder levels,
+// the install folder first, the install made (removed at reboot when empty).
+constexpr char kGlobalByRecord[] = "UninstallByRecordRun";
+constexpr char kGlobalKept[] = "UninstallKept";
+constexpr char kGlobalFolderLevels[] = "UninstallFolderLevels";

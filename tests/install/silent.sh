@@ -10,6 +10,12 @@ zelvo_netsh_standin
 stat_start "$S/reports.jsonl"
 wine reg add "$RKEY_CU" /v MerchantID /t REG_SZ /d "" /f /reg:32 >/dev/null 2>&1
 
+# The free space the demo asks for is its payload unpacked, not ten times it.
+need="$(sed -n 's/^global_need_disk_space = \([0-9]*\).*/\1/p' "$ZIN_BUILD/gen/scripts/global_var.lua")"
+unpacked="$(du -sb "$ZIN_BUILD/product/payload" | cut -f1)"
+(( need >= unpacked && need <= unpacked * 5 / 4 )) \
+  || fail "global_need_disk_space $need for a payload of $unpacked bytes unpacked"
+
 "${WR[@]}" "$SETUP" /InstallSlience true
 check_eq "$?" 0 "exit code"
 
@@ -22,7 +28,7 @@ done
 cmp -s "$PROGRAM_UNIX/Uninst.dar0" "$ZIN_BUILD/luac/zelvo_setup/GLOBAL_VAR.LUAC" || fail "Uninst.dar0 differs from GLOBAL_VAR.LUAC"
 cmp -s "$PROGRAM_UNIX/Uninst.dar1" "$ZIN_BUILD/luac/zelvo_setup/UNINSTSCRIPT.LUAC" || fail "Uninst.dar1 differs from UNINSTSCRIPT.LUAC"
 
-# The 22 values.
+# The 25 values.
 today="$(date +%Y%m%d)"
 check_reg_values <<EOT
 $RKEY_LM|AppPath|REG_SZ $PROGRAM_DIR
@@ -40,11 +46,14 @@ $RKEY_CU|Version|REG_DWORD 0xbebc210
 $UKEY|DisplayIcon|REG_SZ $PROGRAM_DIR\\Zelvo.exe
 $UKEY|DisplayName|REG_SZ Zelvo 看图
 $UKEY|DisplayVersion|REG_SZ 2.0.0.16
-$UKEY|EstimatedSize|REG_DWORD 0x1a7fa
+$UKEY|EstimatedSize|REG_DWORD 0x2800
 $UKEY|NoModify|REG_DWORD 0x1
 $UKEY|NoRepair|REG_DWORD 0x1
 $UKEY|Publisher|REG_SZ Zelvo 软件工作室
 $UKEY|UninstallString|REG_SZ "$PROGRAM_DIR\\Uninstall.exe"
+$UKEY|QuietUninstallString|REG_SZ "$PROGRAM_DIR\\Uninstall.exe" /S
+$UKEY|URLInfoAbout|REG_SZ https://www.zelvo.example/
+$UKEY|HelpLink|REG_SZ https://www.zelvo.example/support/group.html
 $UKEY|InstallLocation|REG_SZ $PROGRAM_DIR
 $UKEY|InstallDate|REG_SZ $today
 $RKEY_CU|StartMenuShortcutChk|REG_DWORD 0x1
