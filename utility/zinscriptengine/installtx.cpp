@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "cvybaselog.h"
+#include "installundo.h"
 #include "regvalue.h"
 #include "reparsepath.h"
 #include "strconv.h"
@@ -371,6 +372,7 @@ bool FinishCommit(const std::wstring& folder, const j::Parsed& journal) {
       ::MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
   ::DeleteFileW(JournalPath(folder).c_str());
+  DropUndoSteps(folder);
   ::RemoveDirectoryW(TxFolder(folder).c_str());
   return true;
 }
@@ -389,6 +391,8 @@ Settled Settle(const std::wstring& folder, const std::string& text, const char* 
             ok ? "finished" : "not finished", reason);
     return ok ? Settled::kCommitted : Settled::kFailed;
   }
+  // The scripts' undo steps run programs of the install: before its files go.
+  RunUndoSteps(folder);
   bool ok = UndoSteps(folder, journal);
   ZIN_LOG("install transaction of {}: rolled back{} ({})", WideToUtf8(folder),
           ok ? "" : ", not completely: the journal is kept for the next run", reason);
