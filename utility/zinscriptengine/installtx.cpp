@@ -39,6 +39,9 @@ std::wstring TxFolder(const std::wstring& folder) { return folder + L"\\" + W(j:
 std::wstring JournalPath(const std::wstring& folder) {
   return TxFolder(folder) + L"\\" + W(j::kJournalName);
 }
+std::wstring Parked(const std::wstring& folder, size_t step) {
+  return TxFolder(folder) + L"\\" + std::to_wstring(step) + L".out";
+}
 std::wstring RecordPath(const std::wstring& folder) {
   return folder + L"\\" + W(installrec::kRecordFileName);
 }
@@ -101,6 +104,16 @@ bool DeleteAnyFile(const std::wstring& p) {
   if (a & FILE_ATTRIBUTE_DIRECTORY) return false;
   if (a & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(p.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
   return ::DeleteFileW(p.c_str()) != 0 || !Exists(p);
+}
+
+// A file that cannot be deleted because it runs (the uninstaller's own
+// image) is renamed into the transaction's folder and deleted at the next
+// start of the system instead: the name is free either way.
+bool RemoveOrPark(const std::wstring& path, const std::wstring& parked) {
+  if (DeleteAnyFile(path)) return true;
+  if (!::MoveFileExW(path.c_str(), parked.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+  ::MoveFileExW(parked.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  return true;
 }
 
 // A killed run's handles close a moment after it ends: a step that fails is
@@ -268,7 +281,7 @@ bool UndoSteps(const std::wstring& folder, const j::Parsed& journal) {
         }
         if (s.entry.folder) {
           RemoveEmptyFolder(path);
-        } else if (!Patiently([&] { return DeleteAnyFile(path); })) {
+        } else if (!Patiently([&] { return RemoveOrPark(path, Parked(folder, i)); })) {
           ZIN_LOG("rollback: {} could not be removed, error {}", WideToUtf8(path), ::GetLastError());
           clean = false;
         }
@@ -282,7 +295,7 @@ bool UndoSteps(const std::wstring& folder, const j::Parsed& journal) {
         std::wstring aside = TxFolder(folder) + L"\\" + W(j::AsideName(s.aside));
         if (!Exists(aside)) break;  // never moved: the old file is where it was
         if (!Patiently([&] {
-              return DeleteAnyFile(path) &&
+              return RemoveOrPark(path, Parked(folder, i)) &&
                      ::MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
             })) {
           ZIN_LOG("rollback: {} could not be put back, error {}", WideToUtf8(path),
@@ -317,7 +330,9 @@ bool UndoSteps(const std::wstring& folder, const j::Parsed& journal) {
   // The transaction's folder, then the chain this run created.
   std::wstring txf = TxFolder(folder);
   ::DeleteFileW(JournalPath(folder).c_str());
-  ::RemoveDirectoryW(txf.c_str());
+  // Parked files go at the next start of the system, the folder after them.
+  if (!::RemoveDirectoryW(txf.c_str()) && Exists(txf))
+    ::MoveFileExW(txf.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   if (created) {
     RemoveEmptyFolder(folder);
     std::wstring p = folder;
