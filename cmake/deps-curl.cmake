@@ -25,6 +25,7 @@ ExternalProject_Add(curl_ep
     -DCMAKE_BUILD_TYPE=${_curl_build_type}
     ${_curl_launcher}
     "-DCMAKE_C_FLAGS=-ffunction-sections -fdata-sections -w"
+    "-DCMAKE_C_FLAGS_RELEASE=${CMAKE_C_FLAGS_RELEASE}"
     -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DENABLE_MANUAL=OFF
     -DCURL_ENABLE_EXPORT_TARGET=OFF -DPICKY_COMPILER=OFF
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_WINDOWS_SSPI=ON
@@ -36,6 +37,13 @@ ExternalProject_Add(curl_ep
     # No zlib: nothing asks for compressed responses, and no zlib1.dll import.
     -DCURL_ZLIB=OFF
     -DCURL_TARGET_WINDOWS_VERSION=0x0601
+    # HTTP(S) posts only: no other protocol, no forms, no DNS over HTTPS,
+    # no .netrc, no progress meter, no authentication, cookies, HSTS or
+    # alt-svc caches (the client sets none of them; proxies stay).
+    -DHTTP_ONLY=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_NETRC=ON
+    -DCURL_DISABLE_PROGRESS_METER=ON -DCURL_DISABLE_GETOPTIONS=ON -DCURL_DISABLE_ALTSVC=ON
+    -DCURL_DISABLE_HTTP_AUTH=ON -DCURL_DISABLE_CRYPTO_AUTH=ON -DCURL_DISABLE_NTLM=ON
+    -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_HSTS=ON
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target libcurl
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS "${CURL_LIBRARY_FILE}"

@@ -60,13 +60,17 @@ zin_source_dir(FMT_DIR fmtlib)
 add_library(fmt_static STATIC "${FMT_DIR}/src/format.cc" "${FMT_DIR}/src/os.cc")
 target_include_directories(fmt_static SYSTEM PUBLIC "${FMT_DIR}/include")
 target_compile_options(fmt_static PRIVATE -w)
+# No std::locale: the log formats no locale-specific numbers, and the locale
+# facets of the C++ library are the largest part of a program that uses them.
+target_compile_definitions(fmt_static PUBLIC FMT_STATIC_THOUSANDS_SEPARATOR=',')
 
 zin_source_dir(SPDLOG_DIR spdlog)
 file(GLOB SPDLOG_SOURCES "${SPDLOG_DIR}/src/*.cpp")
 add_library(spdlog_static STATIC ${SPDLOG_SOURCES})
 target_include_directories(spdlog_static SYSTEM PUBLIC "${SPDLOG_DIR}/include")
+# No default console logger: every record goes through the loggers we register.
 target_compile_definitions(spdlog_static PUBLIC SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL
-  SPDLOG_WCHAR_FILENAMES SPDLOG_WCHAR_SUPPORT)
+  SPDLOG_WCHAR_FILENAMES SPDLOG_WCHAR_SUPPORT SPDLOG_DISABLE_DEFAULT_LOGGER)
 target_compile_options(spdlog_static PRIVATE -w)
 target_link_libraries(spdlog_static PUBLIC fmt_static)
 

@@ -83,12 +83,12 @@ function(zin_add_core target fname)
   endif()
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${fname}
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/core)
+  zin_link_map(${target})
   set(out ${ZIN_KIT}/core/${fname}.exe)
+  # Symbols kept apart, behind a debug link (cmake/strip.cmake).
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZIN_KIT}/core
-    # SOURCE_DATE_EPOCH: strip writes it as the header time stamp instead of the clock.
-    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-all -o ${out} $<TARGET_FILE:${target}>
-    DEPENDS ${target} $<TARGET_FILE:${target}>
+    COMMAND ${ZIN_STRIP_COMMAND} $<TARGET_FILE:${target}> ${out} ${ZIN_DEBUG_DIR}
+    DEPENDS ${target} $<TARGET_FILE:${target}> ${PROJECT_SOURCE_DIR}/tools/stripprog.sh
     COMMENT "core ${fname}.exe")
   add_custom_target(${target}_kit ALL DEPENDS ${out})
 endfunction()
@@ -224,6 +224,7 @@ endfunction()
 # default skin's sources and icon. Its layout is the tree's, so the same
 # packaging command runs in both.
 set(ZIN_KIT_FILES tools/package.sh tools/peres.py tools/mkpayload.py tools/pkgconfig.lua tools/sealexe.py
+    tools/mkmanifest.py
     tools/signpayload.py zininstaller/zininstaller.manifest skin/mkskin.py)
 function(zin_kit_targets)
   set(outs "")
@@ -264,5 +265,6 @@ function(zin_kit_targets)
   add_dependencies(zin_kit zininstaller_core_exe_kit zin_uninstaller_core_kit zin_default_icon)
 endfunction()
 # After every folder: the uninstaller's code is defined in product/uninstaller.
-cmake_language(DEFER CALL zin_add_core zin_uninstaller_core Uninstall zin_uninstaller_objects zinengine)
+cmake_language(DEFER CALL zin_add_core zin_uninstaller_core Uninstall zin_uninstaller_objects zinengine
+                    zin_lean_runtime)
 cmake_language(DEFER CALL zin_kit_targets)

@@ -25,6 +25,7 @@ KEY is given, <!--if no_KEY--> ... when it is not (complete_picture stands for
 either picture input, slides for two slides or more).
 """
 import argparse
+import concurrent.futures
 import base64
 import json
 import os
@@ -42,6 +43,46 @@ GREEN0, GREEN1 = "#2FC48A", "#5BDDA4"
 
 def run(*cmd, **kw):
     subprocess.run(cmd, check=True, **kw)
+
+
+def smaller_png(path):
+    """Encodes a PNG again, losslessly, with the strongest deflate and the Paeth
+    filter on every row (a third smaller for the rendered gradients), and with
+    no ancillary chunks; keeps whichever of the two is smaller."""
+    tmp = path + ".small.png"
+    run(CONVERT, path, "-strip", "-define", "png:exclude-chunks=all", "-quality", "94", tmp)
+    if os.path.getsize(tmp) < os.path.getsize(path):
+        os.replace(tmp, path)
+    else:
+        os.remove(tmp)
+
+
+def write_ico(pngs, bmp_ico, out):
+    """An icon file: the small sizes as ImageMagick wrote them (bitmaps) in
+    bmp_ico, the 256-pixel one as the PNG itself (an uncompressed 256-pixel
+    bitmap alone is 256 KB). Windows reads PNG entries from Vista on."""
+    data = open(bmp_ico, "rb").read()
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    if reserved != 0 or kind != 1:
+        raise SystemExit(f"mkskin: {bmp_ico} is not an icon file")
+    entries = []
+    for i in range(count):
+        w, h, colors, res, planes, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        if w == 0 and h == 0:
+            continue  # 256 pixels: replaced by the PNG below
+        entries.append(((w, h, colors, res, planes, bits), data[offset:offset + size]))
+    big = open(pngs[256], "rb").read()
+    entries.append(((0, 0, 0, 0, 1, 32), big))
+    head = struct.pack("<HHH", 0, 1, len(entries))
+    offset = 6 + 16 * len(entries)
+    table, body = b"", b""
+    for (w, h, colors, res, planes, bits), blob in entries:
+        table += struct.pack("<BBBBHHII", w, h, colors, res, planes, bits, len(blob), offset + len(body))
+        body += blob
+    tmp = out + ".part"
+    with open(tmp, "wb") as f:
+        f.write(head + table + body)
+    os.replace(tmp, out)
 
 
 # ---- page backgrounds (600 x 460 designs) -------------------------------------------------
@@ -392,14 +433,24 @@ def main():
     slides = inputs.get("slides") if inputs else []
     for i in range(3):
         designs[f"InstallBk{i}"] = bk_install(i, slides, art, a.name)
+    jobs = []
     for stem, text in designs.items():
         src = os.path.join(work, "design", stem + ".svg")
         open(src, "w", encoding="utf-8").write(text)
         for s in SCALES:
             name = f"{stem}.png" if s == 100 else f"{stem}@{s}.png"
-            out = os.path.join(img, name)
-            run("rsvg-convert", "-w", str(600 * s // 100), "-h", str(460 * s // 100), "-o", out, src)
-            files["Image/" + name] = open(out, "rb").read()
+            jobs.append((src, s, os.path.join(img, name), "Image/" + name))
+
+    def render(job):
+        src, s, out, _ = job
+        run("rsvg-convert", "-w", str(600 * s // 100), "-h", str(460 * s // 100), "-o", out, src)
+        smaller_png(out)
+
+    # One picture per job, on every core: the pictures do not depend on each other.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
+        list(pool.map(render, jobs))
+    for _, _, out, entry in jobs:
+        files[entry] = open(out, "rb").read()
 
     sprites = {
         "BtnInstall.svg": btn_install(), "CheckLicence.svg": check_box(), "BkPath.svg": path_frame(999, 500),
@@ -412,14 +463,17 @@ def main():
 
     # Window icon (resource 128) from the same design.
     sizes = (16, 24, 32, 48, 64, 256)
-    pngs = []
+    pngs = {}
     for s in sizes:
         p = os.path.join(work, f"icon{s}.png")
         src = os.path.join(work, "design", "icon.svg")
         open(src, "w").write(icon(s))
         run("rsvg-convert", "-w", str(s), "-h", str(s), "-o", p, src)
-        pngs.append(p)
-    run(CONVERT, *pngs, a.ico)
+        pngs[s] = p
+    smaller_png(pngs[256])
+    bmp_ico = os.path.join(work, "icon-small.ico")
+    run(CONVERT, *(pngs[s] for s in sizes if s < 256), bmp_ico)
+    write_ico(pngs, bmp_ico, a.ico)
 
     tmp = a.zip + ".part"
     with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:

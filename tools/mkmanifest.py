@@ -15,7 +15,7 @@ tools/pkgconfig.lua prints). Written beside the installer (or into DIR):
 
 The installer takes NSIS-style switches ("/S", "/D=path"), so its type is
 nullsoft. Without an installer address (--installer-url or the configuration's
-global_installer_url) nothing is written and a line on stderr says why; a
+global_installer_url) nothing is written and a line on stdout says why; a
 value that does not fit the format ends the run with one line on stderr and
 exit code 2, before anything is written. Files are written under temporary
 names and renamed when complete.
@@ -224,7 +224,7 @@ def main(argv):
             raise Refused("installer %s does not exist" % args.installer)
         values = read_values(args.values)
         if not (args.installer_url or values.get("global_installer_url")):
-            print("no winget manifest: set global_installer_url or give --installer-url", file=sys.stderr)
+            print("no winget manifest: set global_installer_url or give --installer-url")
             return 0
         package, locale, installer = build(args, values)
     except Refused as e:

@@ -363,5 +363,8 @@ else
   cp "$built" "$tmp"
 fi
 mv "$tmp" "${o[out]}"
+# The winget manifest of the installer as shipped (tools/mkmanifest.py).
+python3 "$root/tools/mkmanifest.py" --installer "${o[out]}" --values <(printf '%s\n' "$cfg_out") ||
+  { echo "package: the winget manifest of ${o[out]} could not be written" >&2; exit 1; }
 rm -f "$W/Uninstall.signed.exe"
 echo "package: wrote ${o[out]} ($(stat -c %s "${o[out]}") bytes)"

@@ -73,7 +73,7 @@ n=$((n + 1))
 check_eq "$?" 2 "a missing installer"
 # No download address: nothing written, exit 0, the reason said.
 sed '/^global_installer_url\t/d' "$S/values" > "$S/nourl"
-"${MK[@]}" --installer "$SETUP" --values "$S/nourl" --out-dir "$S/none" 2>"$S/enourl"
+"${MK[@]}" --installer "$SETUP" --values "$S/nourl" --out-dir "$S/none" >"$S/enourl"
 check_eq "$?" 0 "without an installer address"
 [[ ! -e $S/none ]] || fail "a manifest written without an installer address"
 check_contains "$S/enourl" "no winget manifest" "the reason without an address"

@@ -23,3 +23,5 @@ zin_add_e2e_test(deploy_manifest ${DEPLOY_DIR}/manifest.sh TIMEOUT 120)
 zin_add_demo_test(deploy_drive ${DEPLOY_DIR}/drive.sh TIMEOUT 900 LOCKS drive_letters pending_renames)
 # "/?" without a console: the box, in a prefix configured like a user's machine.
 zin_add_demo_test(deploy_help ${DEPLOY_DIR}/help.sh TIMEOUT 180 PREFIX stock)
+# Packaging writes the manifest (the publisher tests' package build folder).
+zin_add_e2e_test(deploy_package ${DEPLOY_DIR}/package.sh TIMEOUT 300 RESOURCE_LOCK package_build)

@@ -46,7 +46,7 @@ $RKEY_CU|Version|REG_DWORD 0xbebc210
 $UKEY|DisplayIcon|REG_SZ $PROGRAM_DIR\\Zelvo.exe
 $UKEY|DisplayName|REG_SZ Zelvo 看图
 $UKEY|DisplayVersion|REG_SZ 2.0.0.16
-$UKEY|EstimatedSize|REG_DWORD 0x2800
+$UKEY|EstimatedSize|REG_DWORD $(printf '0x%x' $((need / 1024)))
 $UKEY|NoModify|REG_DWORD 0x1
 $UKEY|NoRepair|REG_DWORD 0x1
 $UKEY|Publisher|REG_SZ Zelvo 软件工作室

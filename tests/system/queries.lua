@@ -2,7 +2,7 @@
 local T = require "testlib"
 
 T.case("GetOSVersion", function()
-  -- No compatibility manifest: every release from Vista on reports 6.
+  -- The test prefix plays Windows 7 (winver.sh runs the other versions).
   T.eq(Lua_GetOSVersion(), 6, "major version")
   T.eq(Lua_GetOSVersion("ignored", 1), 6, "arguments are ignored")
 end)

@@ -47,8 +47,12 @@ SKIP = {"http.cer"}  # imported by the install, then deleted
 
 
 def wine(args, timeout=300, **kw):
-    return subprocess.run(["wine"] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                          timeout=timeout, **kw)
+    """The run's result; a run past timeout is ended and gives returncode None."""
+    try:
+        return subprocess.run(["wine"] + args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              timeout=timeout, **kw)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(args, None, b"", b"")
 
 
 def digest(path):
@@ -106,7 +110,8 @@ class Machine:
         shutil.rmtree(self.shared, ignore_errors=True)
 
     def install(self, exe, folder, extra=()):
-        return wine([exe, "/path:" + folder, "/InstallSlience", "true"] + list(extra), timeout=600).returncode
+        return wine([exe, "/path:" + folder, "/InstallSlience", "true", "/InstallUnattended", "true"] + list(extra),
+                    timeout=600).returncode
 
     def user_files(self, folder):
         """A user's files in the product's folder and in a shared folder."""
@@ -135,13 +140,16 @@ class Machine:
         elif match["N"]:
             kind = "N"
         else:
-            owners = set()
+            # A file both versions carry alike tells nothing; mixed is a file
+            # only N has beside one only N+1 has.
+            only = set()
             for k, v in product.items():
                 hit = [n for n in ("N", "N+1") if self.pay[n].get(k) == v]
                 if not hit:
                     return "broken (%s)" % k, version
-                owners.update(hit)
-            kind = "mixed" if len(owners) > 1 else "partial " + "".join(owners)
+                if len(hit) == 1:
+                    only.add(hit[0])
+            kind = "mixed" if len(only) > 1 else "partial " + (only.pop() if only else "N or N+1")
         if version is None:
             kind = "orphan " + kind
         return kind, version
@@ -217,9 +225,9 @@ def trial(m, label, folder, prepare, fault, rows):
     settle()
     lost = [p for p, t in mine.items() if not (os.path.exists(p) and open(p).read() == t)]
     user = "kept" if not lost else "LOST " + ", ".join(os.path.basename(p) for p in lost)
-    finding = nxt != "N+1" or final != "clean" or lost or rc not in (0,)
+    finding = nxt != "N+1" or final != "clean" or lost or rc != 0
     row = (label, fault_note, left + ("" if startable else ", main program missing"), version or "-",
-           "%s (rc %d)" % (nxt, rc), final, user, "FINDING" if finding else "ok")
+           "%s (rc %s)" % (nxt, rc), final, user, "FINDING" if finding else "ok")
     rows.append(row)
     print("  ".join(str(c) for c in row), flush=True)
     m.clean(folder)
@@ -292,10 +300,10 @@ def main():
                                        check=True)
                         prepare.room = room - used
                     def fault():
-                        rc = wine([m.setup_next, "/path:" + FILL_DIR, "/InstallSlience", "true", "/sUpdate"],
-                                  timeout=600).returncode
+                        rc = wine([m.setup_next, "/path:" + FILL_DIR, "/InstallSlience", "true",
+                                   "/InstallUnattended", "true", "/sUpdate"], timeout=300).returncode
                         subprocess.run(["mount", "-o", "remount,size=64m", mnt], check=True)
-                        return "disk full after %d B free (rc %d)" % (prepare.room, rc)
+                        return "disk full after %d B free (rc %s)" % (prepare.room, rc)
                     trial(m, "upgrade disk full %d/%d" % (i + 1, a.fills), FILL_DIR, prepare, fault, rows)
             finally:
                 os.unlink(link)
@@ -313,13 +321,13 @@ def main():
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 wine([os.path.join(build, "tests", "uidriver.exe"), "wait", "ZinFaultHolder", "--timeout", "30"])
         def fault_held():
-            rc = wine([m.setup_next, "/path:" + UP_DIR, "/InstallSlience", "true", "/sUpdate"],
-                      timeout=600).returncode
+            rc = wine([m.setup_next, "/path:" + UP_DIR, "/InstallSlience", "true", "/InstallUnattended", "true",
+                       "/sUpdate"], timeout=300).returncode
             if prepare_held.proc:
                 prepare_held.proc.kill()
                 prepare_held.proc.wait()
-                return "Zelvo.exe held open (rc %d)" % rc
-            return "no holder program: Zelvo.exe not held (rc %d)" % rc
+                return "Zelvo.exe held open (rc %s)" % rc
+            return "no holder program: Zelvo.exe not held (rc %s)" % rc
         trial(m, "upgrade held file", UP_DIR, prepare_held, fault_held, rows)
 
     heads = ("trial", "fault", "left", "entry", "next installer", "after uninstall", "user files", "")

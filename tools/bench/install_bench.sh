@@ -96,10 +96,11 @@ fi
 # Our two installers (same file name as the shipped one: the name carries no tags).
 package() {  # package KIND INSTALL_SCRIPT
   local out="$B/$1/ZelvoSetup.exe"
-  if stale "$out" "$P.stamp" "$2" "$ZIN_BUILD/gen/scripts/global_var.lua" "$root/zininstaller" \
-           "$root/utility" "$root/vybase" "$root/tools/package.sh"; then
+  if stale "$out" "$P.stamp" "$2" "$ZIN_BUILD/gen/scripts/global_var.lua" "$ZIN_BUILD/kit/core" \
+           "$root/tools/package.sh"; then
     echo "packaging $1 ..."
-    ZIN_PACKAGE_BUILD="$B/pkg" bash "$root/tools/package.sh" --payload "$P" \
+    # The installer core of the build under test.
+    ZIN_KIT="$ZIN_BUILD/kit" ZIN_PACKAGE_BUILD="$B/pkg" bash "$root/tools/package.sh" --payload "$P" \
       --config "$ZIN_BUILD/gen/scripts/global_var.lua" --install "$2" --stat-host 127.0.0.1 --out "$out" >/dev/null
   fi
 }
@@ -173,7 +174,9 @@ clean_all() {
 }
 
 # The archive inside our installers, for the native peer.
-ARC="$(ls -t "$B"/pkg/payload/*.7z | head -1)"
+ARC=""
+for a in "$B"/pkg/publisher/payload.7z "$B"/pkg/payload/*.7z; do [[ -f $a ]] && { ARC="$a"; break; }; done
+[[ -f $ARC ]] || { echo "install_bench: no payload archive in $B/pkg" >&2; exit 1; }
 NATIVE_OUT="$B/native_out"
 
 # run_one KIND CORES -> appends "KIND CORES seconds wall peak" to $RESULTS;
