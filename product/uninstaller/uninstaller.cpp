@@ -335,11 +335,17 @@ int RunCopy(const Args& args) {
                  rest.end());
     }
     code = keys_gone && rest.empty() ? kRemoved : static_cast<int>(NotRemovedCode());
+    bool self_scheduled = false;
     if (code == kRemoved && folder_exists) {
       if (!by_record) {
         ScheduleTreeRemoval(dir);  // the waiting original and the folder
       } else {
-        ::MoveFileExW(original.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        // The script moves the waiting original out; one still there waits.
+        if (::GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES)
+          ::MoveFileExW(original.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        // The private copy's files before the folders that held the install.
+        schedule_self();
+        self_scheduled = true;
         // The folders this install made, deepest first; a folder that still
         // holds anything then stays.
         std::wstring folder = dir;
@@ -351,7 +357,7 @@ int RunCopy(const Args& args) {
         }
       }
     }
-    schedule_self();
+    if (!self_scheduled) schedule_self();
   }
   if (!args.silent) ShowDone(product, code == kRemoved, kept.empty() ? L"" : dir);
   return code;

@@ -38,7 +38,7 @@ version_held() {
 # file the uninstall runs from may wait in Uninst.tx for the next start).
 check_settled() {
   [[ ! -e $JOURNAL ]] || fail "$1: journal left"
-  [[ $2 == uninstaller || ! -e $UP_UNIX/Uninst.tx ]] || fail "$1: Uninst.tx left"
+  [[ ${2:-} == uninstaller || ! -e $UP_UNIX/Uninst.tx ]] || fail "$1: Uninst.tx left"
   [[ -z $(find "$UP_UNIX" -name '~zin*' 2>/dev/null) ]] || fail "$1: a moved file left"
   check_eq "$(reg_value "$RKEY_CU" InstallTransaction)" "" "$1: journal pointer left"
 }
