@@ -450,7 +450,8 @@ function UninstallByRecord(dir, record, own, on_error)
     if not e.folder then
       if e.existed then
         Lua_Logout("kept, it was there before the install: " .. path)
-      elseif not SameFile(path, own) and Lua_PathFileExists(path) then
+      elseif Lua_PathFileExists(path) then
+        -- The uninstaller's own waiting program too: on_error moves it out.
         Lua_DelFileRecursiveEx(path, on_error)
       end
     end

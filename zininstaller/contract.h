@@ -77,6 +77,7 @@ constexpr char kEventAfterComplete[] = "ZINSE_AfterComplete";
 constexpr char kGlobalAppId[] = "global_app_id";
 constexpr char kGlobalProductName[] = "global_product_name";
 constexpr char kGlobalInstallPath[] = "global_install_path";
+constexpr char kGlobalRegSubKey[] = "global_reg_sub_key";
 constexpr char kGlobalInstallPathOld[] = "InstallPath";
 constexpr char kGlobalInstallFolderMade[] = "global_install_folder_made";
 constexpr char kGlobalInstallBasePath[] = "global_install_basepath";

@@ -10,6 +10,7 @@
 #include "cvybaselog.h"
 #include "installacl.h"
 #include "installfolder.h"
+#include "installtx.h"
 #include "strconv.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -75,12 +76,38 @@ void CInstallMgr::BeforeInstall() {
 }
 
 void CInstallMgr::NoteInstallFolder(const std::wstring& folder) {
+  zin::tx::NoteMissingFolders(folder);
   zin::FolderBefore now = zin::NoteFolderBefore(folder);
   if (!folder_before_.comparable.empty() && now.comparable == folder_before_.comparable) return;
   folder_before_ = now;
 }
-void CInstallMgr::OnInstall() { Fire(kEventOnInstall, true); }
-void CInstallMgr::BeforeComplete() { Fire(kEventBeforeComplete, false); }
+
+// The install event runs inside a transaction of the install folder: what it
+// changes there and in the registry is undone when the run fails or ends
+// early, and committed once the completion event has run.
+void CInstallMgr::OnInstall() {
+  std::wstring folder, product_key;
+  {
+    LockedEngine e = ZINScriptEngine::Lock();
+    folder = e.GetGlobalText(kGlobalInstallPath);
+    product_key = e.GetGlobalText(kGlobalRegSubKey);
+  }
+  std::wstring accepted, why;
+  std::string refused;
+  wchar_t expanded[MAX_PATH] = {};
+  DWORD n = ::ExpandEnvironmentStringsW(folder.c_str(), expanded, MAX_PATH);
+  if (n == 0 || n > MAX_PATH || !zin::AcceptInstallFolder(expanded, &accepted, &refused)) {
+    ZIN_LOG("no install transaction: the install folder \"{}\" is not usable", zin::WideToUtf8(folder));
+  } else if (!zin::tx::Transaction::Begin(accepted, product_key, &why)) {
+    ZIN_LOG("no install transaction: {}", zin::WideToUtf8(why));
+  }
+  Fire(kEventOnInstall, true);
+}
+
+void CInstallMgr::BeforeComplete() {
+  Fire(kEventBeforeComplete, false);
+  if (!zin::tx::Transaction::CommitCurrent()) ZIN_LOG("the install transaction did not commit cleanly");
+}
 void CInstallMgr::AfterComplete() { Fire(kEventAfterComplete, false); }
 
 void CInstallMgr::KillAllToolProcess(const LockedEngine& engine) {

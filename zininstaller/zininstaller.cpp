@@ -3,6 +3,7 @@
 #include <sddl.h>
 
 #include <string>
+#include <vector>
 
 #include "appglobals.h"
 #include "cvybaselog.h"
@@ -12,6 +13,7 @@
 #include "installmgr.h"
 #include "installundo.h"
 #include "installrules.h"
+#include "installtx.h"
 #include "portable/deleteguard.h"
 #include "selfcheck.h"
 #include "strconv.h"
@@ -251,6 +253,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       return zin::RunExitCode();
     }
     instance = CreateAppInstance(BuildMutexName(e, &g_app_id));
+    // A run of this product that was killed or failed is settled before
+    // anything else (its own journal says whether it rolls back or commits).
+    std::wstring configured = e.GetGlobalText(kGlobalInstallPath);
+    wchar_t expanded[MAX_PATH] = {};
+    DWORD n = ::ExpandEnvironmentStringsW(configured.c_str(), expanded, MAX_PATH);
+    std::vector<std::wstring> folders;
+    if (n > 0 && n <= MAX_PATH && expanded[0]) folders.push_back(expanded);
+    zin::tx::RecoverAtStart(e.GetGlobalText(kGlobalRegSubKey), folders);
   }
   if (instance.other_running && !g_command_line.Has(kSilentOption)) {
     zin::NoteRunFailure(zin::kExitAnotherInstall);

@@ -21,6 +21,7 @@
 
 #include "cvybaselog.h"
 #include "exitcodes.h"
+#include "installtx.h"
 #include "strconv.h"
 #include "uitexts.h"
 #include "uninstcontract.h"
@@ -289,6 +290,19 @@ int RunCopy(const Args& args) {
   std::string lang = zin::ChooseRunLanguage(zin::WideToUtf8(RecordedLanguage(product_key)),
                                             zin::WideToUtf8(e.GetGlobalText(zin::kGlobalLanguage)));
   e.SetGlobalText(zin::kGlobalLanguageUsed, zin::Utf8ToWide(lang));
+  // An install of the product that was killed or failed is settled first:
+  // the uninstall then sees a whole install (or none).
+  if (!zin::tx::RecoverAtStart(product_key, {dir})) {
+    // Removing files an install is still writing, or half put back, would
+    // leave neither version: nothing is removed then.
+    zin::DebugRecord(L"uninstaller: an install of the product in %s is not settled, nothing removed\r\n", dir);
+    ZIN_LOG("an install of the product in {} is running or could not be settled: nothing removed",
+            zin::WideToUtf8(dir));
+    if (!args.silent)
+      zin::ShowMessageBox(nullptr, L"产品正在安装或上次安装未能完成恢复，请稍后再卸载。", L"卸载", MB_ICONWARNING | MB_OK);
+    schedule_self();
+    return kNotRemoved;
+  }
   // The feedback form only for a product that has somewhere to send it.
   const bool feedback_wanted = !e.GetGlobalText(kGlobalFeedbackUrl).empty();
 
@@ -343,11 +357,17 @@ int RunCopy(const Args& args) {
                  rest.end());
     }
     code = keys_gone && rest.empty() ? kRemoved : static_cast<int>(NotRemovedCode());
+    bool self_scheduled = false;
     if (code == kRemoved && folder_exists) {
       if (!by_record) {
         ScheduleTreeRemoval(dir);  // the waiting original and the folder
       } else {
-        ::MoveFileExW(original.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        // The script moves the waiting original out; one still there waits.
+        if (::GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES)
+          ::MoveFileExW(original.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        // The private copy's files before the folders that held the install.
+        schedule_self();
+        self_scheduled = true;
         // The folders this install made, deepest first; a folder that still
         // holds anything then stays.
         std::wstring folder = dir;
@@ -359,7 +379,7 @@ int RunCopy(const Args& args) {
         }
       }
     }
-    schedule_self();
+    if (!self_scheduled) schedule_self();
   }
   if (!args.silent) ShowDone(product, code == kRemoved, kept.empty() ? L"" : dir);
   return code;

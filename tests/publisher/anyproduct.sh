@@ -93,7 +93,7 @@ check_eq "$(tr -d '\r\n' < "$S/rc")" 0 "exit code of the windowed install"
 
 # Files, with the attributes the payload gave.
 tree_sums "$P/payload" > "$S/want.txt"
-tree_sums "$L_UNIX" | grep -v -e ' Uninstall.exe$' -e ' Uninst.dar[01]$' > "$S/got.txt"
+tree_sums "$L_UNIX" | grep -v -e ' Uninstall.exe$' -e ' Uninst.dar[01]$' -e ' Uninst.rec$' > "$S/got.txt"
 cmp -s "$S/want.txt" "$S/got.txt" || fail "installed files differ: $(diff "$S/want.txt" "$S/got.txt" | head -5)"
 attrs() { wine cmd /c attrib "$L_DIR\\$1" 2>/dev/null | tr -d '\r' | sed 's/[A-Za-z]:\\.*//' | tr -d ' '; }
 for c in "docs\\licence.txt|R" "cache\\thumbs.db|HS" ".lumenrc|H" "LumenPhoto.exe|"; do

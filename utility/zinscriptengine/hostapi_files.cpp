@@ -10,8 +10,10 @@
 #include "hostapi.h"
 #include "hostargs.h"
 #include "hostrecords.h"
+#include "installtx.h"
 #include "wellknownfolders.h"
 #include "portable/deleteguard.h"
+#include "reparsepath.h"
 #include "shellfileop.h"
 #include "strconv.h"
 #include "systemnames.h"
@@ -25,6 +27,7 @@ using zin::host::BoolResult;
 using zin::host::FailResult;
 using zin::host::NilResult;
 using zin::host::PathArg;
+using zin::host::RefusedDestination;
 using zin::host::RefusedThroughLink;
 using zin::host::TextArg;
 using zin::host::TextResult;
@@ -63,6 +66,7 @@ constexpr FILEOP_FLAGS kQuietDeleteFlags = kMoveFlags;                          
 int Lua_CreateDirectory(lua_State* L) {
   std::wstring path = PathArg(L, 1);
   if (Exists(path)) return BoolResult(L, true);
+  zin::tx::NoteMissingFolders(path);
   ::SHCreateDirectory(nullptr, path.c_str());
   if (!Exists(path)) return FailResult(L, zin::rec::kNotExists, L"Lua_CreateDirectory", path);
   DebugRecord(L"Create Directory %s!\r\n", path);
@@ -76,6 +80,7 @@ int CopyOrMove(lua_State* L, bool move) {
   // A move takes the source away: not from behind a link in the install folder.
   if (move && RefusedThroughLink(L, fn, src)) return BoolResult(L, false);
   std::wstring dst = PathArg(L, 2);
+  if (RefusedDestination(L, fn, dst)) return BoolResult(L, false);
   int r = ShellFileOp(move ? FO_MOVE : FO_COPY, move ? kMoveFlags : kCopyFlags, src, &dst);
   if (r != 0) {
     DebugRecord(move ? L"Move %s to %s failed!" : L"Copy %s to %s failed!", src, dst);
@@ -93,14 +98,30 @@ int Lua_RenameFile(lua_State* L) {
   if (!Exists(from)) return FailResult(L, zin::rec::kNotExists, L"Lua_RenameFile", from);
   if (RefusedThroughLink(L, L"Lua_RenameFile", from)) return BoolResult(L, false);
   std::wstring to = PathArg(L, 2);
+  if (RefusedDestination(L, L"Lua_RenameFile", to)) return BoolResult(L, false);
   if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
     return FailResult(L, L"MoveFile %s to %s failed!", from, to);
   DebugRecord(L"MoveFile %s to %s !", from, to);
   return BoolResult(L, true);
 }
 
+// Inside the install transaction a file the script deletes is moved aside
+// (put back should the install fail). True when that was done; *ok is then
+// the result.
+// A path behind a link is left to the caller, which refuses it with its record.
+bool DeletedInTransaction(lua_State* L, const std::wstring& path, bool* ok) {
+  if (zin::PathCrossesReparsePoint(zin::host::InstallFolder(L), path, true)) return false;
+  bool handled = false;
+  DWORD error = 0;
+  *ok = zin::tx::Transaction::RemoveFile(path, &handled, &error);
+  if (handled && !*ok) DebugRecord(L"Delete %s failed!\r\n", path);
+  return handled;
+}
+
 int Lua_DeleteFile(lua_State* L) {
   std::wstring path = PathArg(L, 1);
+  bool removed = false;
+  if (DeletedInTransaction(L, path, &removed)) return BoolResult(L, removed);
   zin::PromptedDelete d = zin::DeleteWithRetryPrompt(
       path, kPromptDeleteFlags, [&] { return ShellDeleteRefused(L, "Lua_DeleteFile", path); });
   switch (d.outcome) {
@@ -123,6 +144,8 @@ int Lua_DeleteFileEx(lua_State* L) {
   std::wstring path = PathArg(L, 1);
   if (!Exists(path)) return BoolResult(L, true);
   if (ShellDeleteRefused(L, "Lua_DeleteFileEx", path)) return BoolResult(L, false);
+  bool removed = false;
+  if (DeletedInTransaction(L, path, &removed)) return BoolResult(L, removed);
   return BoolResult(L, ShellFileOp(FO_DELETE, kQuietDeleteFlags, path, nullptr) == 0);
 }
 
@@ -135,7 +158,10 @@ int Lua_DelFileRecursive(lua_State* L) {
     ZINScriptEngine::DeleteDirectories(path, zin::host::InstallFolder(L));
   } else {
     DebugRecord(L"Path is file!");
-    if (!RefusedThroughLink(L, L"Lua_DelFileRecursive", path)) ::DeleteFileW(path.c_str());
+    bool removed = false;
+    if (!RefusedThroughLink(L, L"Lua_DelFileRecursive", path) &&
+        !DeletedInTransaction(L, path, &removed))
+      ::DeleteFileW(path.c_str());
   }
   return 0;
 }

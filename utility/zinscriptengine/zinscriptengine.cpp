@@ -9,6 +9,7 @@
 #include "hostapi.h"
 #include "hostargs.h"
 #include "hostrecords.h"
+#include "installtx.h"
 #include "strconv.h"
 #include "uitexts.h"
 #include "unattended.h"
@@ -66,6 +67,7 @@ ZINScriptEngine::ZINScriptEngine() {
   for (const std::string& name : RegisterHostApi(L_, kHostApiOrder, kHostApiCount))
     zin::DebugRecord(L"host function %s has no implementation!\r\n", zin::Utf8ToWide(name));
   lua_register(L_, kScriptTextName, ScriptText);
+  RegisterExtensions(L_);
 }
 
 ZINScriptEngine::~ZINScriptEngine() {
@@ -122,6 +124,7 @@ int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
   std::wstring box = zin::AnsiToWide(text);
   box += zin::UiText("script_error.text", zin::kScriptErrorText);
   zin::ShowMessageBox(nullptr, box, zin::UiText("script_error.title", zin::kScriptErrorTitle), MB_ICONERROR | MB_OK);
+  zin::tx::Transaction::RollbackCurrent("script error");
   ::ExitProcess(AbruptExitCode());
   return 0;
 }
