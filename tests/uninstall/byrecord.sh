@@ -65,7 +65,11 @@ done
 for f in log cache.tmp Uninst.dar0 Uninst.dar1 Uninst.rec shell; do [[ ! -e $T/$f ]] || fail "left: $f"; done
 for k in "$RKEY_LM" "$UKEY"; do ! reg_key_exists "$k" || fail "$k kept after the uninstall"; done
 pending_list > "$S/pending1.txt"
-grep -qiF "$TW\\Uninstall.exe" "$S/pending1.txt" || fail "the waiting uninstaller is not scheduled"
+# The waiting uninstaller is scheduled where it is, or moved into the staging
+# folder beside the install folder and scheduled there.
+STAGE1="$(dos "$(dirname "$T")")\\del_reboot"
+grep -qiF "$TW\\Uninstall.exe" "$S/pending1.txt" || grep -qiF "$STAGE1\\" "$S/pending1.txt" ||
+  fail "the waiting uninstaller is not scheduled"
 grep -iF "$TW" "$S/pending1.txt" | grep -viF "$TW\\Uninstall.exe" > "$S/pending1-other.txt"
 check_eq "$(cat "$S/pending1-other.txt")" "" "nothing of the user's folder scheduled for deletion"
 rm -rf "$S/c"
@@ -99,10 +103,19 @@ timeout -k 5 180 "${WR[@]}" "$SETUP" "/path:$DW" /InstallSlience true
 check_eq "$?" 0 "install into new folders"
 record "$D" "I n" "P 2"
 check_eq "$(uninstall "$DW" "$S/rc2")" 0 "uninstall exit code (new folders)"
-check_eq "$(cd "$D" && find . -mindepth 1 | sort | tr '\n' ' ')" "./Uninstall.exe " "only the waiting uninstaller left"
+left="$(cd "$D" && find . -mindepth 1 | sort | tr '\n' ' ')"
+[[ $left == "" || $left == "./Uninstall.exe " ]] || fail "only the waiting uninstaller may be left: got '$left'"
 pending_list > "$S/pending2.txt"
-want="$DW\\Uninstall.exe|$DW|$(dos "$S/d/Apps/Deep")|$(dos "$S/d/Apps")|"
 got="$(grep -iF "$(dos "$S/d")\\" "$S/pending2.txt" | tr '\n' '|')"
+if [[ $left == "" ]]; then
+  # moved into the staging folder in Deep (made by the install): that goes first
+  STAGE2="$(dos "$S/d/Apps/Deep")\\del_reboot"; STAGE2="${STAGE2,,}"; got="${got,,}"
+  [[ $got == "$STAGE2"\\*.tmp\|"$STAGE2"\|* ]] || fail "the moved uninstaller and its staging folder not scheduled first: $got"
+  got="${got#"$STAGE2"\\*.tmp|"$STAGE2"|}"
+  want="$DW|$(dos "$S/d/Apps/Deep")|$(dos "$S/d/Apps")|"
+else
+  want="$DW\\Uninstall.exe|$DW|$(dos "$S/d/Apps/Deep")|$(dos "$S/d/Apps")|"
+fi
 check_eq "${got,,}" "${want,,}" "the folders the install made, scheduled deepest first"
 [[ -d $S/d ]] || fail "the folder that was there is gone"
 pending_clear
