@@ -104,7 +104,7 @@ check_eq "$?" 0 "install into new folders"
 record "$D" "I n" "P 2"
 check_eq "$(uninstall "$DW" "$S/rc2")" 0 "uninstall exit code (new folders)"
 left="$(cd "$D" && find . -mindepth 1 | sort | tr '\n' ' ')"
-[[ $left == "" || $left == "./Uninstall.exe " ]] || fail "only the waiting uninstaller may be left: got '$left'"
+[[ $left == "" || $left == "./Uninstall.exe " ]] || fail "only the waiting uninstaller left (or none): got '$left'"
 pending_list > "$S/pending2.txt"
 got="$(grep -iF "$(dos "$S/d")\\" "$S/pending2.txt" | tr '\n' '|')"
 if [[ $left == "" ]]; then
