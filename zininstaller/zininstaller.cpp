@@ -49,14 +49,15 @@ std::wstring BuildLogPath() {
 
 // os.exit of an unattended run: until the installation has completed the
 // run ends with the code of its failure, whatever code the script gives.
+// The state is never closed here (a close request is dropped): the engine
+// closes it when the process ends, and this call is still running in it.
 int UnattendedExit(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   if (zin::InstallCompleted())
     lua_pushvalue(L, 1);
   else
     lua_pushinteger(L, zin::RunExitCode());
-  lua_pushvalue(L, 2);
-  lua_call(L, 2, 0);
+  lua_call(L, 1, 0);
   return 0;
 }
 
