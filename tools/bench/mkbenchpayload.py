@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the deterministic extraction benchmark payloads and their archives.
 
-mkbenchpayload.py OUTDIR [--kind product|small] [--archive-only]
+mkbenchpayload.py OUTDIR [--kind product|small|files2k|files20k] [--archive-only]
 
 A payload shaped like a real product's, from files of this machine:
   product  about 111 MB in about 200 files: Wine's own PE files (a sorted, fixed
@@ -10,6 +10,10 @@ A payload shaped like a real product's, from files of this machine:
            files and documentation), which the decoder has to work through like
            any media a product ships (JPEG, PNG, installers inside installers)
   small    many small files: PNG icons and C headers, about 6000 files
+  files2k  2,000 small files of a product made of many (about 12 MB): JSON
+           presets, translation tables, web assets (scripts, style sheets) and
+           small PNG icons, in nested folders of 10 to 60 files
+  files20k the same shape with 20,000 files (about 85 MB)
 Every file and folder gets a fixed time stamp.
 
 OUTDIR/<kind>/payload/   the files
@@ -19,6 +23,8 @@ OUTDIR/<kind>/single.7z  the same files as one solid block, as archives were mad
 """
 import argparse
 import gzip
+import json
+import random
 import hashlib
 import io
 import os
@@ -160,6 +166,115 @@ def small(payload):
     return total
 
 
+# Kinds of many small files: (files, seed).
+MANY = {"files2k": (2000, 2), "files20k": (20000, 20)}
+WORDS = ("volume gain level mode preset filter colour shadow border margin width height "
+         "title label button window panel track voice string bass drum piano delay reverb "
+         "chorus attack release sustain decay cutoff resonance speed quality enabled "
+         "visible default custom primary secondary accent background foreground").split()
+
+
+def text_sources():
+    """Sorted text files to cut web assets from (C headers read like scripts)."""
+    out = []
+    base = "/usr/share/mingw-w64/include"
+    for root, dirs, files in os.walk(base):
+        dirs.sort()
+        out += [os.path.join(root, n) for n in sorted(files) if n.endswith(".h")]
+    return out
+
+
+def icon_sources():
+    """Small PNG files, each content once, in sorted order."""
+    out, seen = [], set()
+    for root, dirs, files in os.walk("/usr/share/icons"):
+        dirs.sort()
+        for n in sorted(files):
+            p = os.path.join(root, n)
+            if not n.endswith(".png") or os.path.islink(p) or not os.path.isfile(p):
+                continue
+            if os.path.getsize(p) > 24 * 1024:
+                continue
+            with open(p, "rb") as f:
+                h = hashlib.sha256(f.read()).digest()
+            if h not in seen:
+                seen.add(h)
+                out.append(p)
+    return out
+
+
+def preset(rng):
+    """A JSON preset: nested settings with numbers, names and lists."""
+    def value(depth):
+        r = rng.random()
+        if depth < 3 and r < 0.2:
+            return {rng.choice(WORDS) + str(k): value(depth + 1) for k in range(rng.randint(2, 8))}
+        if r < 0.45:
+            return round(rng.uniform(-100, 100), rng.randint(0, 4))
+        if r < 0.6:
+            return rng.choice([True, False])
+        if r < 0.75:
+            return [round(rng.random(), 3) for _ in range(rng.randint(2, 16))]
+        return " ".join(rng.choice(WORDS) for _ in range(rng.randint(1, 6)))
+    doc = {"name": " ".join(rng.choice(WORDS).title() for _ in range(3)),
+           "version": rng.randint(1, 9), "settings": value(0),
+           "layers": [value(1) for _ in range(rng.randint(4, 48))]}
+    return json.dumps(doc, indent=2).encode() + b"\n"
+
+
+def translation(rng, lang):
+    """A translation table: one "key" = "text" line per message."""
+    lines = ["; %s" % lang]
+    for k in range(rng.randint(20, 200)):
+        key = "%s.%s_%d" % (rng.choice(WORDS), rng.choice(WORDS), k)
+        text = " ".join(rng.choice(WORDS) for _ in range(rng.randint(2, 14)))
+        lines.append('"%s" = "%s"' % (key, text.capitalize()))
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+def many(payload, kind):
+    """Folders of 10 to 60 files each: presets, translations, web assets, icons."""
+    count, seed = MANY[kind]
+    rng = random.Random(seed)
+    texts, icons = text_sources(), icon_sources()
+    rng.shuffle(icons)  # all sizes, not the smallest theme first
+    ti = ii = 0
+    made = total = 0
+    langs = ["de", "fr", "es", "it", "ja", "ko", "pl", "pt-BR", "ru", "tr", "zh-CN", "zh-TW"]
+    while made < count:
+        group = rng.choice(["presets", "presets", "locales", "web", "icons"])
+        folder = os.path.join(payload, group, "%s%03d" % (rng.choice(WORDS), made // 10),
+                              rng.choice(WORDS))
+        os.makedirs(folder, exist_ok=True)
+        for k in range(min(rng.randint(10, 60), count - made)):
+            if group == "presets":
+                name, data = "%s_%02d.json" % (rng.choice(WORDS), k), preset(rng)
+            elif group == "locales":
+                lang = langs[k % len(langs)]
+                name, data = "%s_%d.strings" % (lang, k // len(langs)), translation(rng, lang)
+            elif group == "web":
+                src = texts[ti % len(texts)]
+                ti += 1
+                with open(src, "rb") as f:
+                    data = f.read(rng.randint(2048, 24 * 1024))
+                name = "%s_%02d.%s" % (rng.choice(WORDS), k, rng.choice(["js", "css", "html"]))
+            else:
+                src = icons[ii % len(icons)]
+                ii += 1
+                with open(src, "rb") as f:
+                    data = f.read()
+                name = "%s_%02d.png" % (rng.choice(WORDS), k)
+            path = os.path.join(folder, name)
+            if os.path.exists(path):
+                name = "x%d_%s" % (made, name)
+                path = os.path.join(folder, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            made += 1
+            total += len(data)
+    return total
+
+
 def make(outdir, kind, archive_only):
     work = os.path.join(os.path.abspath(outdir), kind)
     payload = os.path.join(work, "payload")
@@ -167,7 +282,12 @@ def make(outdir, kind, archive_only):
         if os.path.exists(payload):
             shutil.rmtree(payload)
         os.makedirs(payload)
-        product(payload) if kind == "product" else small(payload)
+        if kind == "product":
+            product(payload)
+        elif kind == "small":
+            small(payload)
+        else:
+            many(payload, kind)
         for root, dirs, files in os.walk(payload, topdown=False):
             for n in files + dirs:
                 os.utime(os.path.join(root, n), (STAMP, STAMP))
@@ -189,7 +309,8 @@ def make(outdir, kind, archive_only):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("outdir")
-    ap.add_argument("--kind", choices=["product", "small"], default="product")
+    ap.add_argument("--kind", choices=["product", "small"] + sorted(MANY),
+                    default="product")
     ap.add_argument("--archive-only", action="store_true",
                     help="keep an existing payload folder, remake the archives")
     a = ap.parse_args()
