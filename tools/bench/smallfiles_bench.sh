@@ -12,6 +12,7 @@
 # (one warm-up round, then N, default 5), bound to the first C cores with
 # taskset (default 4), alternating which goes first:
 #   ours    tools/package.sh with tools/bench/unpackonly.lua, "/InstallSlience true"
+#   ours1   the same with ZIN_FINISH_THREADS=0 (every file finished on the calling thread)
 #   nsis    makensis: Unicode, SetCompressor /SOLID lzma, File /r, "/S /D=..."
 #   empty   floorfiles.exe: the payload's folders and files created empty
 #   data    floorfiles.exe: the same with their bytes and time, from memory
@@ -118,8 +119,8 @@ for name, nf, each in (("callsA", 5, 20), ("callsB", 5, 60), ("callsC", 15, 20))
 PY
 fi
 # What each installer carries: the benchmark files (linked, not copied) and
-# the demo product's main program, which packaging wants (the product kind:
-# all of the demo product's files, as in install_bench.sh).
+# the demo product's main program and uninstaller, which packaging wants (the
+# product kind: all of the demo product's files, as in install_bench.sh).
 source_of() { [[ $1 == calls* ]] && echo "$S/$1/files" || echo "$B/$1/payload"; }
 payload_of() { echo "$S/$1/payload"; }
 for k in $need $( ((calls)) && echo callsA callsB callsC); do
@@ -129,7 +130,7 @@ for k in $need $( ((calls)) && echo callsA callsB callsC); do
     if [[ $k == product ]]; then
       cp -a "$ZIN_BUILD/product/payload/." "$p/"
     else
-      cp -a "$ZIN_BUILD/product/payload/Zelvo.exe" "$p/"
+      cp -a "$ZIN_BUILD/product/payload/Zelvo.exe" "$ZIN_BUILD/product/payload/Uninstall.exe" "$p/"
     fi
     cp -al "$(source_of "$k")/." "$p/"
     touch "$p.stamp"
@@ -145,9 +146,11 @@ package() {
   if stale "$out" "$p" "$root/tools/bench/unpackonly.lua" "$ZIN_BUILD/gen/scripts/global_var.lua" \
            "$root/zininstaller" "$root/utility" "$root/vybase" "$root/tools/package.sh"; then
     echo "packaging ours of $k ..." >&2
+    local stat=()
+    [[ -f $p/qmstat.dll ]] && stat=(--stat-host 127.0.0.1)
     ZIN_PACKAGE_BUILD="$S/pkg" bash "$root/tools/package.sh" --payload "$p" \
       --config "$ZIN_BUILD/gen/scripts/global_var.lua" --install "$root/tools/bench/unpackonly.lua" \
-      --stat-host 127.0.0.1 --out "$out" >/dev/null
+      "${stat[@]}" --out "$out" >/dev/null
   fi
   if stale "$S/$k/NsisSetup.exe" "$p"; then
     echo "packaging nsis of $k ..." >&2
@@ -218,13 +221,14 @@ run_one() {
   p="$(payload_of "$k")"
   clean_all
   case "$what" in
-    ours|nsis)
-      local exe args=(/InstallSlience true) dst="$OURS_UNIX"
+    ours|ours1|nsis)
+      local exe args=(/InstallSlience true) dst="$OURS_UNIX" finish=()
       exe="$(dos "$S/$k/ZelvoSetup.exe")"
+      [[ $what == ours1 ]] && finish=(ZIN_FINISH_THREADS=0)
       if [[ $what == nsis ]]; then
         exe="$(dos "$S/$k/NsisSetup.exe")"; args=(/S "/D=$NSIS_DIR"); dst="$NSIS_UNIX"
       fi
-      out="$(taskset -c "$cpus" wine "$B/peakrun.exe" "$exe" "${args[@]}" | tr -d '\r')"
+      out="$(env "${finish[@]}" taskset -c "$cpus" wine "$B/peakrun.exe" "$exe" "${args[@]}" | tr -d '\r')"
       [[ $out == exit=0\ * ]] || { echo "smallfiles_bench: $what of $k failed: $out" >&2; exit 1; }
       python3 "$root/tools/bench/checktree.py" "$p" "$dst" >"$S/check.txt" ||
         { echo "smallfiles_bench: $what of $k: installed files differ:" >&2; cat "$S/check.txt" >&2; exit 1; }
@@ -244,12 +248,12 @@ run_one() {
 if ((timing)); then
   RESULTS="$S/results.txt.warmup"
   : > "$RESULTS"
-  for k in $kinds; do for w in ours nsis empty data; do run_one "$k" "$w"; done; done
+  for k in $kinds; do for w in ours ours1 nsis empty data; do run_one "$k" "$w"; done; done
   RESULTS="$S/results.txt"
   : > "$RESULTS"
   for ((i = 1; i <= runs; i++)); do
     for k in $kinds; do
-      if ((i % 2)); then order="ours nsis empty data"; else order="nsis ours data empty"; fi
+      if ((i % 2)); then order="ours nsis ours1 empty data"; else order="nsis ours data ours1 empty"; fi
       for w in $order; do run_one "$k" "$w"; done
     done
     echo "round $i of $runs done" >&2
@@ -271,18 +275,21 @@ for k in dict.fromkeys(k for k, _ in rows):
     size = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(p) for f in fs)
     print()
     print("%s: %d files, %d bytes; every installed tree matched the payload" % (k, n, size))
-    for w, label in (("ours", "ours unpack-only"), ("nsis", "NSIS /SOLID lzma"),
+    for w, label in (("ours", "ours unpack-only"), ("ours1", "ours, finishing on one thread"),
+                     ("nsis", "NSIS /SOLID lzma"),
                      ("empty", "floor: empty files"), ("data", "floor: files with data")):
         print("  %-24s seconds %s" % (label, st(rows[(k, w)])))
     r = [a / b for a, b in zip(rows[(k, "ours")], rows[(k, "nsis")])]
     goal = goals.get(k)
     print("  ours / NSIS              %s%s" % (st(r), "" if goal is None else "   goal <= %.2f: %s" % (
         goal, "met" if statistics.median(r) <= goal else "MISSED")))
+    print("  ours1 / NSIS             %s" % st([a / b for a, b in zip(rows[(k, "ours1")], rows[(k, "nsis")])]))
+    print("  ours / ours1             %s" % st([a / b for a, b in zip(rows[(k, "ours")], rows[(k, "ours1")])]))
     for w in ("empty", "data"):
         print("  ours / floor (%-5s)     %s" % (w, st([a / b for a, b in zip(rows[(k, "ours")], rows[(k, w)])])))
     print("  NSIS / floor (empty)     %s" % st([a / b for a, b in zip(rows[(k, "nsis")], rows[(k, "empty")])]))
-    print("  ms per file: ours %.3f, NSIS %.3f, empty %.3f, data %.3f" % tuple(
-        1000 * statistics.median(rows[(k, w)]) / n for w in ("ours", "nsis", "empty", "data")))
+    print("  ms per file: ours %.3f, ours1 %.3f, NSIS %.3f, empty %.3f, data %.3f" % tuple(
+        1000 * statistics.median(rows[(k, w)]) / n for w in ("ours", "ours1", "nsis", "empty", "data")))
 PY
 fi
 

@@ -1,6 +1,7 @@
 #include "diskwriter.h"
 
 #include "cvybaselog.h"
+#include "diskoutput.h"
 #include "extractrecords.h"
 #include "reparsepath.h"
 #include "strconv.h"
@@ -191,7 +192,16 @@ void DiskWriter::OnFailed(const std::u16string& path, sevenz::FailedStep step, u
 bool DiskWriter::Open(const std::wstring& p) {
   file_.reset(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  // CREATE_ALWAYS tells a file it truncated by ERROR_ALREADY_EXISTS.
+  made_new_ = file_ && ::GetLastError() != ERROR_ALREADY_EXISTS;
   return static_cast<bool>(file_);
+}
+
+// Only a new file: removing it after a failure before it loses nothing.
+std::unique_ptr<sevenz::IOutputFile> DiskWriter::Detach(const std::u16string& path) {
+  if (!file_ || !made_new_) return nullptr;
+  made_new_ = false;
+  return std::unique_ptr<sevenz::IOutputFile>(new OutputFile(std::move(file_), W(path)));
 }
 
 }  // namespace extract

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,8 @@ class DiskWriter : public sevenz::IFileWriter {
   bool IsReparsePoint(const std::u16string& path) override;
   void RemovePartial(const std::u16string& path) override;
   void OnFailed(const std::u16string& path, sevenz::FailedStep step, uint32_t error) override;
+  // The open file as an OutputFile when CreateOutput made it new.
+  std::unique_ptr<sevenz::IOutputFile> Detach(const std::u16string& path) override;
 
  private:
   bool Open(const std::wstring& p);
@@ -44,6 +47,7 @@ class DiskWriter : public sevenz::IFileWriter {
   // Per folder (in capitals), the names of the reparse points listed in it.
   std::unordered_map<std::wstring, std::unordered_set<std::wstring>> links_;
   UniqueFile file_;
+  bool made_new_ = false;  // nothing was at the open file's path before
   bool pending_time_ = false, pending_attributes_ = false;
   uint64_t time_ = 0;
   uint32_t attributes_ = 0;
