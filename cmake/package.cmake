@@ -164,20 +164,27 @@ function(zin_package_targets)
   include(${ZIN_PACKAGE_VALUES})
   set(W ${CMAKE_BINARY_DIR}/publisher)
   set(opts "")
-  # Our skin, with the publisher's product name and address in its texts and code picture.
+  # Our skin, with the publisher's product name, icon and skin inputs.
   set(skin "${PKG_SKIN}")
   if(NOT skin)
     set(skin ${W}/skin/skin.zip)
     set(src ${PROJECT_SOURCE_DIR}/skin/src)
     file(GLOB_RECURSE skin_src CONFIGURE_DEPENDS ${src}/*)
+    set(mark "${PKG_ICON}")
+    set(mark_dep "")
+    if(NOT mark)
+      set(mark "${CMAKE_BINARY_DIR}/gen/zininstaller.ico")
+      set(mark_dep zin_default_icon)
+    endif()
     # Remade when the texts change, not for every other setting.
-    file(WRITE ${W}/skin/texts.txt.in "${PKG_PRODUCT_NAME}\n${PKG_SKIN_URL}\n")
+    file(WRITE ${W}/skin/texts.txt.in "${PKG_PRODUCT_NAME}\n${mark}\n")
     configure_file(${W}/skin/texts.txt.in ${W}/skin/texts.txt COPYONLY)
     add_custom_command(OUTPUT ${skin}
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/skin/mkskin.py --src ${src} --work ${W}/skin/work
               --zip ${skin} --ico ${W}/skin/unused.ico --name "${PKG_PRODUCT_NAME}"
-              --account "${PKG_PRODUCT_NAME}" --url "${PKG_SKIN_URL}"
-      DEPENDS ${skin_src} ${PROJECT_SOURCE_DIR}/skin/mkskin.py ${W}/skin/texts.txt
+              --mark "${mark}" --inputs "${PKG_SKIN_INPUTS}"
+      DEPENDS ${skin_src} ${PROJECT_SOURCE_DIR}/skin/mkskin.py ${W}/skin/texts.txt "${mark}" "${PKG_SKIN_INPUTS}"
+              ${mark_dep}
       COMMENT "skin package of the product")
   endif()
   list(APPEND opts SKIN_ZIP ${skin})

@@ -9,6 +9,7 @@ set(ZIN_LZMA_SDK_FILES 7zAlloc 7zArcIn 7zBuf 7zCrc 7zCrcOpt 7zDec 7zFile 7zStrea
 set(ZIN_BASE_PORTABLE_SOURCES
   utility/base/portable/boxanswer.cpp utility/base/portable/commandline.cpp
   utility/base/portable/deleteguard.cpp utility/base/portable/installpath.cpp
+  utility/base/portable/installjournal.cpp utility/base/portable/installrecord.cpp
   utility/base/portable/recordformat.cpp utility/base/portable/regdata.cpp
   utility/base/portable/programfilesdrive.cpp)
 set(ZIN_SKIN_PORTABLE_SOURCES

@@ -3,7 +3,8 @@
 
 local script_version = "1.0.11.18"
 local window_title = string.format("%s - 安装", tostring(global_product_name))
-local oem_union_id = 13000
+-- Recorded as OEMUnionId: the configured one, else the channel id.
+local oem_union_id = global_oem_union_id or global_union_id
 local staging_folder = Lua_ExpandEnv("%TMP%")
 local installed_union_id = 0
 local silent_update = false
@@ -125,7 +126,12 @@ function AnalyzeParam()
     return
   end
   local id = tonumber(pieces[2])
-  if not id or id < 26300 or id > 26398 then return end
+  if not id or id ~= math.floor(id) then return end
+  -- Only the channel range the configuration gives, when it gives one.
+  if (global_filename_union_id_min and id < global_filename_union_id_min) or
+      (global_filename_union_id_max and id > global_filename_union_id_max) then
+    return
+  end
   replace_union_id = id
   global_union_id = id
   Lua_Logout("union_id:-----------2" .. tostring(id))
@@ -245,7 +251,8 @@ function ZINSE_BeforeInit()
 
   global_need_disk_space = global_need_disk_space or 20048128
   if global_startup_check_visable == nil then global_startup_check_visable = true end
-  if not global_startup_check then global_startup_check = true end
+  -- A value left out is true; a configured false stays false.
+  if global_startup_check == nil then global_startup_check = true end
   if global_enable_ss_install == true then
     if _G["global_default_ss_install"] then
       global_ss_install = true
@@ -256,11 +263,12 @@ function ZINSE_BeforeInit()
   end
   global_custom_reg_list = global_custom_reg_list or {}
   if global_show_completewindow == nil then global_show_completewindow = true end
-  if not DesktopShortcutChk then DesktopShortcutChk = true end
-  if not StartMenuShortcutChk then StartMenuShortcutChk = true end
-  if not QuickLaunchChk then QuickLaunchChk = true end
-  if not ShouldStartWithWindowsChk then ShouldStartWithWindowsChk = true end
-  if not InstallSearchServer then InstallSearchServer = true end
+  if DesktopShortcutChk == nil then DesktopShortcutChk = true end
+  if StartMenuShortcutChk == nil then StartMenuShortcutChk = true end
+  if QuickLaunchChk == nil then QuickLaunchChk = true end
+  -- Autostart follows the start-with-Windows box's initial state unless set.
+  if ShouldStartWithWindowsChk == nil then ShouldStartWithWindowsChk = global_startup_check end
+  if InstallSearchServer == nil then InstallSearchServer = true end
 
   if global_ss_install == true then analy_filename_with_shortcut_param() end
 end
@@ -462,7 +470,7 @@ end
 -- A name in the staging folder for a file moved aside; GetTempFileName makes
 -- an empty file of that name, which would otherwise stay behind.
 local function StagingName()
-  local tmp = Lua_GetTempFileName(StagingFolder(), "JsZip")
+  local tmp = Lua_GetTempFileName(StagingFolder(), "ZIN")
   if not tmp then return nil end
   Lua_DeleteFile(tmp)
   local unique = Lua_PathYetAnotherMakeUniqueName(tmp)
@@ -544,11 +552,13 @@ function ZINSE_OnInstall()
   end
   local IsOSWin7 = helper("IsOSWin7", "bool")
   if IsOSWin7 and IsOSWin7() == true then Lua_Logout("Win7") end
+  -- A certificate the product ships for import is removed once imported.
+  local cert = Configured(global_import_certificate)
   local ImportCertificate = helper("ImportCertificate", "bool")
-  if ImportCertificate and ImportCertificate(WString.New(nil, dir .. "\\http.cer")) == true then
+  if cert and ImportCertificate and ImportCertificate(WString.New(nil, dir .. "\\" .. cert)) == true then
     Lua_Logout("ImportCert OK")
   end
-  Lua_DeleteFile(dir .. "\\http.cer")
+  if cert then Lua_DeleteFile(dir .. "\\" .. cert) end
 
   if Lua_RegQuery("HKCU", R, "MerchantID") == "" then Lua_RegDel("HKCU", R, "MerchantID") end
   if Lua_RegQuery("HKLM", R, "AppPath") == nil and Lua_RegQuery("HKCU", R, "AppPath") == nil
@@ -615,6 +625,9 @@ function ZINSE_OnInstall()
     if CreateDesktopShortcut then
       CreateDesktopShortcut(WString.New(nil, main_app_fullpath), WString.New(nil, tostring(global_main_wnd_cls)),
                             WString.New(nil, global_product_name))
+    else
+      -- Without the helper library the host makes the link itself.
+      Lua_CreateShortcut(main_app_fullpath, "%DESKTOP%\\" .. global_product_name .. ".lnk", "", nil)
     end
   end
 

@@ -198,8 +198,10 @@ function FeedBack()
   if tbContact ~= nil or ReasonID ~= nil then
     tbContact = Clean(tbContact)
     tbSuggest = Clean(tbSuggest)
+    -- The feedback source id the report server knows the product by, when configured.
+    local source = tonumber(global_feedback_source_id)
     uninstreason = "{" ..
-        '"come_from":32772,' ..
+        (source and '"come_from":' .. string.format("%d", source) .. "," or "") ..
         '"content_ids":' .. JsonString(tostring(ReasonID)) .. "," ..
         '"uninstsuggest":' .. JsonString(tbSuggest) .. "," ..
         '"contact":' .. JsonString(tbContact) .. "}"
@@ -264,7 +266,10 @@ function ZINSE_BeforeInit()
   if global_install_path ~= nil and CheckPathExist(global_install_path .. "\\qmstat.dll") == 1 then
     stat_lib_path = uninstall_work_dir .. "\\qmstat.dll"
     Lua_CopyFile(global_install_path .. "\\qmstat.dll", stat_lib_path)
-    Lua_CopyFile(global_install_path .. "\\udp_qm.dll", uninstall_work_dir .. "\\udp_qm.dll")
+    -- The library's transport, when the product ships one.
+    if CheckPathExist(global_install_path .. "\\udp_qm.dll") == 1 then
+      Lua_CopyFile(global_install_path .. "\\udp_qm.dll", uninstall_work_dir .. "\\udp_qm.dll")
+    end
     if CheckPathExist(stat_lib_path) == 1 then
       stat_module = CreateSubtatModule()
       InitSubStat()
@@ -285,7 +290,7 @@ local function StagingFolder()
 end
 -- GetTempFileName makes an empty file of the name, which would otherwise stay.
 local function StagingName()
-  local tmp = Lua_GetTempFileName(StagingFolder(), "JsZip")
+  local tmp = Lua_GetTempFileName(StagingFolder(), "ZIN")
   if not tmp then return nil end
   Lua_DeleteFile(tmp)
   local unique = Lua_PathYetAnotherMakeUniqueName(tmp)

@@ -1,12 +1,35 @@
 #!/usr/bin/env python3
 """Builds the skin package: layout and font table (UTF-8, CRLF), the page
 backgrounds rendered from SVG designs at the five DPI sizes, the SVG sprites,
-the square code pictures, the window icon, and the ZIP of it all.
+the product's mark, the optional completion picture, the window icon, and the
+ZIP of it all.
 
-mkskin.py --src DIR --work DIR --zip OUT.zip --ico OUT.ico --name TEXT --account TEXT --url URL
+mkskin.py --src DIR --work DIR --zip OUT.zip --ico OUT.ico --name TEXT
+          [--mark PRODUCT.ico] [--inputs INPUTS.json]
+
+Without inputs the skin is neutral: the product's name and mark (the largest
+picture of --mark) on the first page, a plain progress page, a completion page
+with the name and no picture. INPUTS.json (UTF-8) may give, each optional:
+  global_skin_tagline          text under the name on the first page
+  global_skin_features         list of short texts in one line below it
+  global_skin_slide_titles     list: one progress slide per title (shown in turn)
+  global_skin_slide_texts      list: the line under each slide's title
+  global_skin_licence_note     small text at the foot of the first page
+  global_skin_complete_text    text on the completion page
+  global_skin_complete_picture path of a PNG or JPEG picture for the completion page
+  global_skin_complete_code    an address drawn as a square code picture instead
+  art                          "frames": picture frames drawn as the mark
+  startup_control              name of the start-with-Windows box (CheckAutoStartup)
+The layout source keeps a block <!--if KEY--> ... <!--end KEY--> only when
+KEY is given, <!--if no_KEY--> ... when it is not (complete_picture stands for
+either picture input, slides for two slides or more).
 """
 import argparse
+import base64
+import json
 import os
+import re
+import struct
 import shutil
 import subprocess
 import sys
@@ -35,7 +58,7 @@ def page(body, hero=True):
     <circle cx="-30" cy="210" r="120" fill="#FFFFFF" fill-opacity="0.06"/>
     <path d="M0 200 C 150 240, 420 170, 600 214 L600 228 L0 228 Z" fill="#FFFFFF" fill-opacity="0.14"/>
   </g>"""
-    return f"""<svg xmlns="http://www.w3.org/2000/svg" width="600" height="460" viewBox="0 0 600 460">
+    return f"""<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="600" height="460" viewBox="0 0 600 460">
   <defs>
     <linearGradient id="hero" x1="0" y1="0" x2="1" y2="1">
       <stop offset="0" stop-color="{GREEN0}"/><stop offset="1" stop-color="{GREEN1}"/>
@@ -63,51 +86,83 @@ def photo_glyph(x, y, s, fg="#FFFFFF", op=1.0):
     </g>"""
 
 
-def bk_init(name):
-    body = photo_glyph(84, 74, 1.35) + f"""
-    <text x="186" y="118" font-family="{FONT}" font-size="34" font-weight="bold" fill="#FFFFFF">{name}</text>
-    <text x="188" y="150" font-family="{FONT}" font-size="15" fill="#FFFFFF" fill-opacity="0.92">轻快、清晰、好用的看图工具</text>
-    <g fill="#FFFFFF" fill-opacity="0.9" font-family="{FONT}" font-size="12">
-      <text x="188" y="180">秒开大图</text><text x="258" y="180">·</text>
-      <text x="270" y="180">百种格式</text><text x="340" y="180">·</text>
-      <text x="352" y="180">无广告打扰</text>
-    </g>
-    <text x="300" y="446" text-anchor="middle" font-family="{FONT}" font-size="11" fill="#B4B4B4">安装即表示同意许可协议中的条款</text>"""
+def esc(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def picture_mark(x, y, size, uri):
+    # The product's own mark: its icon's largest picture.
+    return f'\n    <image x="{x}" y="{y}" width="{size}" height="{size}" href="{uri}" xlink:href="{uri}"/>'
+
+
+class Art:
+    """Where the mark comes from: the product's icon, or drawn picture frames."""
+
+    def __init__(self, frames, mark_uri):
+        self.frames, self.uri = frames, mark_uri
+
+    def header(self):
+        if self.frames:
+            return photo_glyph(84, 74, 1.35)
+        return picture_mark(92, 70, 80, self.uri) if self.uri else ""
+
+    def slide(self, i):
+        if not self.frames:
+            return picture_mark(260, 50, 80, self.uri) if self.uri else ""
+        # A different arrangement of frames per slide.
+        return [
+            photo_glyph(230, 48, 2.1),
+            photo_glyph(150, 70, 1.3, op=0.75) + photo_glyph(236, 44, 2.0) + photo_glyph(378, 70, 1.3, op=0.75),
+            photo_glyph(250, 50, 1.55) + f'<circle cx="300" cy="86" r="70" fill="none" stroke="#FFFFFF" stroke-opacity="0.35" stroke-width="2"/>',
+        ][i % 3]
+
+
+def bk_init(name, art, inputs):
+    x = 186 if art.header() else 60
+    body = art.header() + f"""
+    <text x="{x}" y="118" font-family="{FONT}" font-size="34" font-weight="bold" fill="#FFFFFF">{esc(name)}</text>"""
+    tagline = inputs.get("global_skin_tagline")
+    if tagline:
+        body += f"""
+    <text x="{x + 2}" y="150" font-family="{FONT}" font-size="15" fill="#FFFFFF" fill-opacity="0.92">{esc(tagline)}</text>"""
+    features = inputs.get("global_skin_features") or []
+    if features:
+        line = "  ·  ".join(features)
+        body += f"""
+    <text x="{x + 2}" y="{180 if tagline else 150}" font-family="{FONT}" font-size="12" fill="#FFFFFF" fill-opacity="0.9" xml:space="preserve">{esc(line)}</text>"""
+    note = inputs.get("global_skin_licence_note")
+    if note:
+        body += f"""
+    <text x="300" y="446" text-anchor="middle" font-family="{FONT}" font-size="11" fill="#B4B4B4">{esc(note)}</text>"""
     return page(body)
 
 
-SLIDES = [
-    ("极速浏览", "千张照片，滑动即看，不必等待"),
-    ("格式齐全", "JPG、PNG、RAW、HEIC、GIF 一应俱全"),
-    ("简洁纯净", "没有广告，没有弹窗，只有你的照片"),
-]
-
-
-def bk_install(i):
-    title, sub = SLIDES[i]
-    # A different arrangement of frames per slide.
-    frames = [
-        photo_glyph(230, 48, 2.1),
-        photo_glyph(150, 70, 1.3, op=0.75) + photo_glyph(236, 44, 2.0) + photo_glyph(378, 70, 1.3, op=0.75),
-        photo_glyph(250, 50, 1.55) + f'<circle cx="300" cy="86" r="70" fill="none" stroke="#FFFFFF" stroke-opacity="0.35" stroke-width="2"/>',
-    ][i]
-    dots = "".join(
-        f'<circle cx="{282 + k * 18}" cy="274" r="4" fill="{GREEN0 if k == i else "#D5E9DF"}"/>' for k in range(3))
-    body = frames + f"""
-    <text x="300" y="190" text-anchor="middle" font-family="{FONT}" font-size="26" font-weight="bold" fill="#FFFFFF">{title}</text>
-    <text x="300" y="216" text-anchor="middle" font-family="{FONT}" font-size="14" fill="#FFFFFF" fill-opacity="0.92">{sub}</text>
+def bk_install(i, slides, art, name):
+    # One slide per configured title; without any, the product's mark alone.
+    if not slides:
+        return page(art.slide(0) + f"""
+    <text x="300" y="190" text-anchor="middle" font-family="{FONT}" font-size="26" font-weight="bold" fill="#FFFFFF">{esc(name)}</text>""")
+    title, sub = slides[i % len(slides)]
+    n = len(slides)
+    dots = "" if n < 2 else "".join(
+        f'<circle cx="{300 - (n - 1) * 9 + k * 18}" cy="274" r="4" fill="{GREEN0 if k == i % n else "#D5E9DF"}"/>'
+        for k in range(n))
+    body = art.slide(i) + f"""
+    <text x="300" y="190" text-anchor="middle" font-family="{FONT}" font-size="26" font-weight="bold" fill="#FFFFFF">{esc(title)}</text>
+    <text x="300" y="216" text-anchor="middle" font-family="{FONT}" font-size="14" fill="#FFFFFF" fill-opacity="0.92">{esc(sub)}</text>
     {dots}"""
     return page(body)
 
 
-def bk_complete():
+def bk_complete(framed):
     body = f"""
     <rect x="0" y="0" width="600" height="44" fill="url(#soft)"/>
     <rect x="0" y="44" width="600" height="1" fill="#EAF2EE"/>
     <circle cx="252" cy="92" r="16" fill="{GREEN0}"/>
     <path d="M244.5 92 L250 97.5 L260 87" fill="none" stroke="#FFFFFF" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
-    <text x="278" y="100" font-family="{FONT}" font-size="20" font-weight="bold" fill="#333333">安装完成</text>
-    <rect x="214.5" y="142.5" width="171" height="171" rx="8" fill="#FFFFFF" stroke="#E4ECE8"/>"""
+    <text x="278" y="100" font-family="{FONT}" font-size="20" font-weight="bold" fill="#333333">安装完成</text>"""
+    if framed:
+        body += '\n    <rect x="214.5" y="142.5" width="171" height="171" rx="8" fill="#FFFFFF" stroke="#E4ECE8"/>'
     return page(body, hero=False)
 
 
@@ -197,6 +252,67 @@ def crlf(text):
     return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
 
 
+def fail(msg):
+    sys.stderr.write(f"mkskin: {msg}\n")
+    sys.exit(2)
+
+
+def read_inputs(path):
+    if not path:
+        return {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+    except (OSError, ValueError) as e:
+        fail(f"skin inputs {path} cannot be read: {e}")
+    if not isinstance(data, dict):
+        fail(f"skin inputs {path}: not an object of named values")
+    for k, v in data.items():
+        lists = k in ("global_skin_features", "global_skin_slide_titles", "global_skin_slide_texts")
+        if lists and not (isinstance(v, list) and all(isinstance(x, str) for x in v)):
+            fail(f"skin input {k} must be a list of texts")
+        if not lists and not isinstance(v, str):
+            fail(f"skin input {k} must be a text")
+    titles = data.get("global_skin_slide_titles") or []
+    texts = data.get("global_skin_slide_texts") or []
+    if len(texts) > len(titles):
+        fail("global_skin_slide_texts has more lines than global_skin_slide_titles has slides")
+    data["slides"] = [(t, texts[k] if k < len(texts) else "") for k, t in enumerate(titles)]
+    return data
+
+
+def largest_icon_picture(ico, work):
+    # The icon's biggest entry as a PNG file (ImageMagick picks it by index).
+    with open(ico, "rb") as f:
+        head = f.read(6)
+        if len(head) < 6 or struct.unpack("<HHH", head)[:2] != (0, 1):
+            fail(f"--mark is not an icon file: {ico}")
+        count = struct.unpack("<H", head[4:6])[0]
+        best, best_size = 0, -1
+        for k in range(count):
+            e = f.read(16)
+            if len(e) < 16:
+                fail(f"--mark is a damaged icon file: {ico}")
+            size = (e[0] or 256) * (e[1] or 256)
+            if size > best_size:
+                best, best_size = k, size
+    out = os.path.join(work, "mark.png")
+    run(CONVERT, f"{ico}[{best}]", "-strip", "png32:" + out)
+    return out
+
+
+def keep_blocks(layout, given):
+    # <!--if KEY--> ... <!--end KEY-->: kept (without the markers) when KEY is given.
+    def one(m):
+        key = m.group(1)
+        keep = key[3:] not in given if key.startswith("no_") else key in given
+        return m.group(2) if keep else ""
+    return re.sub(r"[ \t]*<!--if (\w+)-->\n?(.*?)[ \t]*<!--end \1-->\n?", one, layout, flags=re.S)
+
+
+CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--src", required=True)
@@ -204,23 +320,74 @@ def main():
     ap.add_argument("--zip", required=True)
     ap.add_argument("--ico", required=True)
     ap.add_argument("--name", required=True)
-    ap.add_argument("--account", required=True)
-    ap.add_argument("--url", required=True)
+    ap.add_argument("--mark", help="the product's icon (.ico), drawn as its mark")
+    ap.add_argument("--inputs", help="the skin inputs (JSON)")
     a = ap.parse_args()
+    inputs = read_inputs(a.inputs)
     work = a.work
     img = os.path.join(work, "Image")
     os.makedirs(img, exist_ok=True)
     os.makedirs(os.path.join(work, "design"), exist_ok=True)
     files = {}  # entry name -> bytes
 
+    frames = inputs.get("art") == "frames"
+    mark_png = largest_icon_picture(a.mark, work) if a.mark and not frames else None
+    mark_uri = ""
+    if mark_png:
+        mark_uri = "data:image/png;base64," + base64.b64encode(open(mark_png, "rb").read()).decode("ascii")
+        files["Image/Icon.png"] = open(mark_png, "rb").read()
+    art = Art(frames, mark_uri)
+
+    # The completion picture: a file of the product's, or a square code of an address.
+    picture = None
+    if inputs.get("global_skin_complete_code"):
+        qr = os.path.join(work, "qr.png")
+        run("qrencode", "-o", qr, "-s", "10", "-m", "2", "-l", "M", inputs["global_skin_complete_code"])
+        jpg = os.path.join(img, "QuickMark.jpg")
+        run(CONVERT, qr, "-filter", "point", "-resize", "430x430!", "-quality", "92", "-strip", jpg)
+        picture = jpg
+        bmp = os.path.join(img, "QRCode_appdownload.png")
+        run(CONVERT, qr, "-filter", "point", "-resize", "400x400!", "-strip", bmp)
+        files["Image/QRCode_appdownload.bmp"] = open(bmp, "rb").read()  # PNG data, as shipped
+    elif inputs.get("global_skin_complete_picture"):
+        src = inputs["global_skin_complete_picture"]
+        if not os.path.isfile(src):
+            fail(f"global_skin_complete_picture: no such file: {src}")
+        magic = open(src, "rb").read(8)
+        if not (magic.startswith(b"\x89PNG") or magic.startswith(b"\xff\xd8")):
+            fail(f"global_skin_complete_picture is not a PNG or JPEG picture: {src}")
+        jpg = os.path.join(img, "QuickMark.jpg")
+        run(CONVERT, src, "-resize", "430x430", "-background", "white", "-gravity", "center",
+            "-extent", "430x430", "-quality", "92", "-strip", jpg)
+        picture = jpg
+    if picture:
+        files["Image/QuickMark.jpg"] = open(picture, "rb").read()
+
+    given = {k for k, v in inputs.items() if v}
+    if picture:
+        given.add("complete_picture")
+    if len(inputs["slides"] if inputs else []) > 1:
+        given.add("slides")
     layout = open(os.path.join(a.src, "Layout", "Layout.xml.in"), encoding="utf-8").read()
-    layout = layout.replace("@ZIN_DISPLAY_NAME@", a.name).replace("@ZIN_ACCOUNT_NAME@", a.account)
+    layout = keep_blocks(layout, given)
+    values = {
+        "@ZIN_DISPLAY_NAME@": esc(a.name),
+        "@ZIN_COMPLETE_TEXT@": esc(inputs.get("global_skin_complete_text", "")),
+        "@ZIN_STARTUP_CONTROL@": esc(inputs.get("startup_control") or "CheckAutoStartup"),
+        "@ZIN_ICON_IMAGE@": "Image/Icon.png" if mark_png else "Image/Icon.svg",
+    }
+    for k, v in values.items():
+        layout = layout.replace(k, v)
+    left = re.search(r"@ZIN_\w+@", layout)
+    if left:
+        fail(f"layout source names an unknown value {left.group(0)}")
     files["Layout/Layout.xml"] = crlf(layout)
     files["font.xml"] = crlf(open(os.path.join(a.src, "font.xml"), encoding="utf-8").read())
 
-    designs = {"BkViewInit": bk_init(a.name), "BkViewComplete": bk_complete()}
+    designs = {"BkViewInit": bk_init(a.name, art, inputs), "BkViewComplete": bk_complete(picture is not None)}
+    slides = inputs.get("slides") if inputs else []
     for i in range(3):
-        designs[f"InstallBk{i}"] = bk_install(i)
+        designs[f"InstallBk{i}"] = bk_install(i, slides, art, a.name)
     for stem, text in designs.items():
         src = os.path.join(work, "design", stem + ".svg")
         open(src, "w", encoding="utf-8").write(text)
@@ -239,17 +406,6 @@ def main():
     for name, text in sprites.items():
         files["Image/" + name] = text.encode("utf-8")
 
-    # Square code pictures: the product's address.
-    convert = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
-    qr = os.path.join(work, "qr.png")
-    run("qrencode", "-o", qr, "-s", "10", "-m", "2", "-l", "M", a.url)
-    jpg = os.path.join(img, "QuickMark.jpg")
-    run(convert, qr, "-filter", "point", "-resize", "430x430!", "-quality", "92", "-strip", jpg)
-    files["Image/QuickMark.jpg"] = open(jpg, "rb").read()
-    bmp = os.path.join(img, "QRCode_appdownload.png")
-    run(convert, qr, "-filter", "point", "-resize", "400x400!", "-strip", bmp)
-    files["Image/QRCode_appdownload.bmp"] = open(bmp, "rb").read()  # PNG data, as shipped
-
     # Window icon (resource 128) from the same design.
     sizes = (16, 24, 32, 48, 64, 256)
     pngs = []
@@ -259,7 +415,7 @@ def main():
         open(src, "w").write(icon(s))
         run("rsvg-convert", "-w", str(s), "-h", str(s), "-o", p, src)
         pngs.append(p)
-    run(convert, *pngs, a.ico)
+    run(CONVERT, *pngs, a.ico)
 
     tmp = a.zip + ".part"
     with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:

@@ -69,7 +69,8 @@ bad="$(find "$P" -mindepth 1 \( -type l -o ! \( -type f -o -type d \) \) -print 
 # The configuration runs in a small Lua interpreter built from the same sources
 # as the installer's (once per machine, in the dependency cache).
 errf="$(mktemp)"
-trap 'rm -f "$errf"' EXIT
+skinf="$(mktemp)"
+trap 'rm -f "$errf" "$skinf"' EXIT
 bash "$root/tools/setup.sh" >/dev/null 2>"$errf" || { cat "$errf" >&2; echo "package: setup failed" >&2; exit 1; }
 host_lua() {
   local src bin="$cache/host/lua52"
@@ -91,7 +92,7 @@ LUA="$(host_lua)"
 values_list="$root/scripts/config_values.txt"
 [[ ${o[install]} != "$root/scripts/instscript.lua" && ${o[uninstall]} != "$root/scripts/uninstscript.lua" ]] &&
   values_list=""
-cfg_out="$("$LUA" "$root/tools/pkgconfig.lua" "${o[config]}" "$values_list" "$root/scripts/global_var.lua.in" \
+cfg_out="$(ZIN_SKIN_JSON="$skinf" "$LUA" "$root/tools/pkgconfig.lua" "${o[config]}" "$values_list" "$root/scripts/global_var.lua.in" \
            "${o[install]}" "${o[uninstall]}" 2>"$errf")" || die "$(tail -n 1 "$errf")"
 declare -A C=()
 while IFS=$'\t' read -r k val; do [[ -n $k ]] && C[$k]="$val"; done <<<"$cfg_out"
@@ -177,7 +178,7 @@ mkdir -p "$W"
 log="$build/package.log"
 : >"$log"
 tmpfiles=()
-cleanup() { rm -rf "$errf" "${tmpfiles[@]}"; }
+cleanup() { rm -rf "$errf" "$skinf" "${tmpfiles[@]}"; }
 trap cleanup EXIT
 buildfail() {
   tail -n 30 "$log" >&2
@@ -194,8 +195,8 @@ cm() { printf 'set(%s [==[%s]==])\n' "$1" "$2"; }
 
 uninstaller_wanted=1
 [[ -n "$(find "$P" -maxdepth 1 -type f -iname Uninstall.exe -print -quit)" ]] && uninstaller_wanted=0
-skin_url="$(cval global_licence_url)"
-[[ $skin_url =~ ^(https?://[^/]+) ]] && skin_url="${BASH_REMATCH[1]}/"
+# The default skin's inputs (the configuration's global_skin_ values).
+write_if_changed "$W/skin-inputs.json" <"$skinf"
 {
   cm PKG_CONFIG "$W/global_var.lua"
   cm PKG_PAYLOAD "$W/payload"
@@ -210,7 +211,7 @@ skin_url="$(cval global_licence_url)"
   cm PKG_PRODUCT_NAME "$product_name"
   cm PKG_COMPANY "$(cval global_company_name)"
   cm PKG_COPYRIGHT "$(cval global_legalcopyright)"
-  cm PKG_SKIN_URL "$skin_url"
+  cm PKG_SKIN_INPUTS "$W/skin-inputs.json"
 } | write_if_changed "$W/values.cmake"
 
 launcher=()

@@ -56,7 +56,7 @@ local function read_file(path)
 end
 
 local kinds = { text = "string", string = "string", bool = "boolean", boolean = "boolean",
-                int = "integer", integer = "integer", number = "number" }
+                int = "integer", integer = "integer", number = "number", list = "list", table = "table" }
 
 -- The values the shipped scripts need: { name, kind, required }.
 local function needed()
@@ -64,13 +64,14 @@ local function needed()
   local txt = read_file(values_path)
   if txt then
     for line in txt:gmatch("[^\r\n]+") do
-      local name, kind, req = line:match("^%s*(global_[%w_]+)[%s,;|:]+(%a+)[%s,;|:]+(%a+)")
+      local name, kind, req = line:match("^%s*([%a_][%w_]*)[%s,;|:]+(%a+)[%s,;|:]+(%a+)")
       if name then
         local k = kinds[kind:lower()]
         if not k then fail("%s: unknown type %s of %s", values_path, kind, name) end
         list[#list + 1] = { name = name, kind = k, required = req:lower() == "required" }
       end
     end
+    list.complete = true
     return list
   end
   local shipped = arg[3] and read_file(arg[3])
@@ -93,7 +94,45 @@ local env = run(config_path)
 -- Set by packaging itself from the payload.
 local by_packaging = { global_need_disk_space = true }
 
-for _, v in ipairs(needed()) do
+-- Edit distance of two names, for the nearest known name of a misspelt one.
+local function distance(a, b)
+  local prev = {}
+  for j = 0, #b do prev[j] = j end
+  for i = 1, #a do
+    local cur = { [0] = i }
+    for j = 1, #b do
+      local cost = a:sub(i, i) == b:sub(j, j) and 0 or 1
+      cur[j] = math.min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost)
+    end
+    prev = cur
+  end
+  return prev[#b]
+end
+
+local list = needed()
+if list.complete then
+  -- Every global_ name the configuration sets must be one the list knows.
+  local known = {}
+  for _, v in ipairs(list) do known[v.name] = true end
+  for name in pairs(by_packaging) do known[name] = true end
+  local unknown = {}
+  for name in pairs(env) do
+    if type(name) == "string" and name:match("^global_") and not known[name] then unknown[#unknown + 1] = name end
+  end
+  table.sort(unknown)
+  if unknown[1] then
+    local name, best, best_d = unknown[1], nil, math.huge
+    for k in pairs(known) do
+      local d = distance(name:lower(), k:lower())
+      if d < best_d or (d == best_d and k < best) then best, best_d = k, d end
+    end
+    fail("configuration sets %s, which no script reads%s", name,
+         best and best_d <= math.max(2, math.floor(#name / 4)) and string.format(" (did you mean %s?)", best) or
+         string.format(" (the known values are listed in %s)", values_path:match("[^/\\]+$") or values_path))
+  end
+end
+
+for _, v in ipairs(list) do
   local x = rawget(env, v.name)
   if x == nil then
     if v.required and not by_packaging[v.name] then
@@ -101,12 +140,27 @@ for _, v in ipairs(needed()) do
            v.kind == "string" and "text" or v.kind)
     end
   elseif v.kind == "integer" then
-    if type(x) ~= "number" or x ~= math.floor(x) then
-      fail("configuration value %s must be a whole number, not %s", v.name, tostring(x))
+    if type(x) == "string" and x:match("^%s*%-?%d+%s*$") then
+      fail("configuration value %s must be a whole number, not the text \"%s\" (write %s without quotes)",
+           v.name, x, x:match("%-?%d+"))
+    elseif type(x) ~= "number" or x ~= math.floor(x) then
+      fail("configuration value %s must be a whole number, not %s", v.name,
+           type(x) == "number" and tostring(x) or type(x) == "string" and string.format("the text \"%s\"", x) or type(x))
+    end
+  elseif v.kind == "list" then
+    if type(x) ~= "table" then fail("configuration value %s must be a list of texts { \"…\", … }, not %s", v.name, type(x)) end
+    for i = 1, #x do
+      if type(x[i]) ~= "string" then fail("configuration value %s: entry %d must be a text, not %s", v.name, i, type(x[i])) end
+    end
+    for k in pairs(x) do
+      if type(k) ~= "number" or k < 1 or k > #x or k ~= math.floor(k) then
+        fail("configuration value %s must be a plain list of texts", v.name)
+      end
     end
   elseif type(x) ~= v.kind then
     fail("configuration value %s must be %s, not %s", v.name,
-         v.kind == "string" and "a text" or v.kind == "boolean" and "true or false" or "a number", type(x))
+         v.kind == "string" and "a text" or v.kind == "boolean" and "true or false" or v.kind == "table" and "a table"
+         or "a number", type(x) == "string" and string.format("the text \"%s\"", x) or type(x))
   end
 end
 
@@ -120,4 +174,46 @@ for _, name in ipairs(out) do
     if x:find("[%z\1-\31\127]") then fail("configuration value %s holds a control character", name) end
     io.write(name, "\t", x, "\n")
   end
+end
+
+-- The skin's inputs, for the default skin: JSON written to $ZIN_SKIN_JSON.
+local skin_json = os.getenv("ZIN_SKIN_JSON")
+if skin_json and skin_json ~= "" then
+  local function quote(t)
+    if t:find("[%z\1-\31\127]") then fail("skin text holds a control character: %q", t) end
+    return '"' .. t:gsub('[\\"]', "\\%0") .. '"'
+  end
+  local names = {}
+  for name, x in pairs(env) do
+    if type(name) == "string" and name:match("^global_skin_") then names[#names + 1] = name end
+  end
+  table.sort(names)
+  local parts = {}
+  for _, name in ipairs(names) do
+    local x = env[name]
+    if name == "global_skin_complete_picture" and type(x) == "string" then
+      -- A picture named relative to the configuration's folder.
+      if not x:match("^/") then x = (config_path:match("^(.*)/[^/]*$") or ".") .. "/" .. x end
+      local f = io.open(x, "rb")
+      if not f then fail("global_skin_complete_picture: no such file: %s", x) end
+      local magic = f:read(8) or ""
+      f:close()
+      if not (magic:sub(1, 4) == "\137PNG" or magic:sub(1, 2) == "\255\216") then
+        fail("global_skin_complete_picture is not a PNG or JPEG picture: %s", x)
+      end
+    end
+    local value
+    if type(x) == "table" then
+      local items = {}
+      for i = 1, #x do items[i] = quote(tostring(x[i])) end
+      value = "[" .. table.concat(items, ", ") .. "]"
+    else
+      value = quote(tostring(x))
+    end
+    parts[#parts + 1] = string.format("  %s: %s", quote(name), value)
+  end
+  local f = io.open(skin_json, "wb")
+  if not f then fail("cannot write %s", skin_json) end
+  f:write("{\n", table.concat(parts, ",\n"), "\n}\n")
+  f:close()
 end

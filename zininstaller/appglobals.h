@@ -19,5 +19,6 @@ extern zin::CommandLineMap g_command_line;
 // run now ends with 0.
 void MarkRunCompleted();
 
-// The windowed run; returns when the installer window has closed.
-void RunWindowed();
+// The windowed run; returns when the installer window has closed. False when
+// the window could not be created (nothing was installed).
+bool RunWindowed();

@@ -12,6 +12,12 @@ constexpr char16_t kUnattendedOption[] = u"InstallUnattended";
 constexpr UINT WM_LISTENER_INSTALL_DONE = 3014;
 constexpr UINT WM_INSTALL_WORKER_DONE = 11032;
 
+// Exit codes of runs that installed nothing: the window could not be made
+// (the same code as a layout the toolkit cannot build); the installer's own
+// file is damaged.
+constexpr int kExitNoWindow = 1;
+constexpr int kExitDamaged = 1603;
+
 // Resources packaging writes into the installer.
 constexpr wchar_t kLuaResourceType[] = L"LUA";
 constexpr wchar_t kGlobalVarChunk[] = L"GLOBAL_VAR.LUAC";
@@ -47,6 +53,7 @@ constexpr char kEventAfterComplete[] = "ZINSE_AfterComplete";
 constexpr char kGlobalAppId[] = "global_app_id";
 constexpr char kGlobalProductName[] = "global_product_name";
 constexpr char kGlobalInstallPath[] = "global_install_path";
+constexpr char kGlobalRegSubKey[] = "global_reg_sub_key";
 constexpr char kGlobalInstallPathOld[] = "InstallPath";
 constexpr char kGlobalInstallBasePath[] = "global_install_basepath";
 constexpr char kGlobalMutexGuid[] = "global_install_mutex_guid";

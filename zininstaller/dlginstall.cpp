@@ -133,13 +133,14 @@ void CDlgInstall::InitWindow() {
   }
   std::wstring title;
   int app_id = 0;
-  bool startup_visible = false, startup_check = false;
+  bool startup_visible = false, startup_check = false, has_licence = false;
   {
     LockedEngine e = ZINScriptEngine::Lock();
     title = e.GetGlobalText(kGlobalProductName) + L"安装";
     app_id = e.GetGlobalInt(kGlobalAppId);
     startup_visible = e.GetGlobalBool(kGlobalStartupCheckVisible);
     startup_check = e.GetGlobalBool(kGlobalStartupCheck);
+    has_licence = !e.GetGlobalText(kGlobalLicenceUrl).empty();
     if (has_placeholder) placeholder_value = e.GetGlobalText(GlobalName(placeholder).c_str());
   }
   ::SetWindowTextW(m_hWnd, title.c_str());
@@ -154,6 +155,13 @@ void CDlgInstall::InitWindow() {
   if (check_auto_startup_) {
     check_auto_startup_->SetVisible(startup_visible);
     check_auto_startup_->Selected(startup_check, true);
+  }
+
+  // A product without a licence page shows no licence box or link (the box
+  // stays ticked, so the install button stays enabled).
+  if (!has_licence) {
+    if (check_licence_) check_licence_->SetVisible(false);
+    if (auto* link = Lookup<CControlUI>(L"BtnLicenceLink", init_view_)) link->SetVisible(false);
   }
 
   if (edit_path_) {
@@ -241,6 +249,8 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
   std::string why;
   bool accepted = zin::AcceptInstallFolder(text, &path, &why);
   if (!accepted) ZIN_LOG("install folder \"{}\" refused: {}", zin::WideToUtf8(text), why);
+  // CheckPath makes the folder: whether it was there is noted first.
+  if (accepted) CInstallMgr::Instance().NoteInstallFolder(path);
   if (!accepted || !CheckPath(path)) {
     ShowBox(L"安装路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
     return;
@@ -258,9 +268,20 @@ void CDlgInstall::OnInstallBtn(TNotifyUI&) {
   }
   if (!backup.empty()) {
     zin::DebugRecord(L"backpath = %s", backup);
-    if (!CheckPath(backup)) {
+    // The same normal form as the install folder ("D:/B/./x/" is D:\B\x), and
+    // never a drive root or system folder.
+    std::wstring normal;
+    std::string backup_why;
+    bool backup_ok = zin::AcceptInstallFolder(backup, &normal, &backup_why);
+    if (!backup_ok) ZIN_LOG("backup folder \"{}\" refused: {}", zin::WideToUtf8(backup), backup_why);
+    if (!backup_ok || !CheckPath(normal)) {
       ShowBox(L"备份路径非法，请重新修改！", L"错误", MB_OK | MB_ICONWARNING);
       return;
+    }
+    if (normal != backup) {
+      ZIN_LOG("backup folder \"{}\" used as \"{}\"", zin::WideToUtf8(backup), zin::WideToUtf8(normal));
+      LockedEngine e = ZINScriptEngine::Lock();
+      e.SetGlobalText(kGlobalBackupPath, normal);
     }
   }
   uint64_t need = 0;

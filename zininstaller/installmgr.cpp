@@ -10,6 +10,7 @@
 #include "cvybaselog.h"
 #include "installacl.h"
 #include "installfolder.h"
+#include "installtx.h"
 #include "strconv.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -51,16 +52,60 @@ void CInstallMgr::Fire(const char* function, bool kill_tools) {
     lua_settop(L, top);
     // The folder OnInstall (the event that stops the tools) filled gets an access
     // list users cannot change; read while the lock still holds.
-    if (kill_tools) zin::ProtectInstallFolder(engine.GetGlobalText(kGlobalInstallPath));
+    if (kill_tools) {
+      const std::wstring folder = engine.GetGlobalText(kGlobalInstallPath);
+      zin::ProtectInstallFolder(folder, zin::CreatedSince(folder_before_, folder));
+    }
   } else {
     lua_settop(L, top);
   }
 }
 
 void CInstallMgr::BeforeInit() { Fire(kEventBeforeInit, false); }
-void CInstallMgr::BeforeInstall() { Fire(kEventBeforeInstall, false); }
-void CInstallMgr::OnInstall() { Fire(kEventOnInstall, true); }
-void CInstallMgr::BeforeComplete() { Fire(kEventBeforeComplete, false); }
+void CInstallMgr::BeforeInstall() {
+  {
+    // BeforeInstall makes the folder the window or the command line chose.
+    LockedEngine engine = ZINScriptEngine::Lock();
+    std::wstring folder = engine.GetGlobalText(kGlobalInstallPathOld);
+    if (folder.empty()) folder = engine.GetGlobalText(kGlobalInstallPath);
+    NoteInstallFolder(folder);
+  }
+  Fire(kEventBeforeInstall, false);
+}
+
+void CInstallMgr::NoteInstallFolder(const std::wstring& folder) {
+  zin::tx::NoteMissingFolders(folder);
+  zin::FolderBefore now = zin::NoteFolderBefore(folder);
+  if (!folder_before_.comparable.empty() && now.comparable == folder_before_.comparable) return;
+  folder_before_ = now;
+}
+
+// The install event runs inside a transaction of the install folder: what it
+// changes there and in the registry is undone when the run fails or ends
+// early, and committed once the completion event has run.
+void CInstallMgr::OnInstall() {
+  std::wstring folder, product_key;
+  {
+    LockedEngine e = ZINScriptEngine::Lock();
+    folder = e.GetGlobalText(kGlobalInstallPath);
+    product_key = e.GetGlobalText(kGlobalRegSubKey);
+  }
+  std::wstring accepted, why;
+  std::string refused;
+  wchar_t expanded[MAX_PATH] = {};
+  DWORD n = ::ExpandEnvironmentStringsW(folder.c_str(), expanded, MAX_PATH);
+  if (n == 0 || n > MAX_PATH || !zin::AcceptInstallFolder(expanded, &accepted, &refused)) {
+    ZIN_LOG("no install transaction: the install folder \"{}\" is not usable", zin::WideToUtf8(folder));
+  } else if (!zin::tx::Transaction::Begin(accepted, product_key, &why)) {
+    ZIN_LOG("no install transaction: {}", zin::WideToUtf8(why));
+  }
+  Fire(kEventOnInstall, true);
+}
+
+void CInstallMgr::BeforeComplete() {
+  Fire(kEventBeforeComplete, false);
+  if (!zin::tx::Transaction::CommitCurrent()) ZIN_LOG("the install transaction did not commit cleanly");
+}
 void CInstallMgr::AfterComplete() { Fire(kEventAfterComplete, false); }
 
 void CInstallMgr::KillAllToolProcess(const LockedEngine& engine) {

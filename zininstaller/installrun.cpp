@@ -38,7 +38,9 @@ void CDlgInstall::StartInstallRun() {
 
   progress_->SetValue(0);
   progress_->SetTimer(TIMER_PROGRESS_STEP, 300);
-  if (app_id == 163) install_view_->SetTimer(TIMER_BACKGROUND_ROTATE, UINT(install_view_->GetTag()));
+  // The slides turn at the interval the skin gives (none: one picture).
+  if (app_id == 163 && install_view_->GetTag() > 0)
+    install_view_->SetTimer(TIMER_BACKGROUND_ROTATE, UINT(install_view_->GetTag()));
   install_view_->SetTag(0);
 }
 

@@ -53,9 +53,9 @@ void SetDpiAwareness() {
 
 }  // namespace
 
-void RunWindowed() {
+bool RunWindowed() {
   skinui::CPaintManagerUI::SetInstance(::GetModuleHandleW(nullptr));
-  if (!LoadSkinPackage()) return;
+  if (!LoadSkinPackage()) return true;
   SetDpiAwareness();
   zin::HttpGlobalInit();
   auto stat = zin::VYStatModuleSingleton::Instance();
@@ -66,10 +66,17 @@ void RunWindowed() {
     HWND wnd = dlg.Create(nullptr, L"", 0x96C80000, 0x100, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
     // Without a window nothing would ever post the quit message.
-    if (wnd) skinui::CPaintManagerUI::MessageLoop();
+    if (wnd) {
+      skinui::CPaintManagerUI::MessageLoop();
+    } else {
+      const DWORD err = ::GetLastError();
+      ZIN_LOG("the installer window could not be created (error {}): nothing is installed", err);
+      zin::DebugRecord(L"installer window not created, errcode: %ld\r\n", static_cast<long>(err));
+    }
     skinui::CPaintManagerUI::Term();
     stat->Uninit();
     zin::HttpGlobalCleanup();
     if (!g_log_path.empty()) ::MoveFileExW(g_log_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return wnd != nullptr;
   }
 }

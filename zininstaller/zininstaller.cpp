@@ -3,6 +3,7 @@
 #include <sddl.h>
 
 #include <string>
+#include <vector>
 
 #include "appglobals.h"
 #include "cvybaselog.h"
@@ -10,6 +11,7 @@
 #include "installfolder.h"
 #include "installmgr.h"
 #include "installrules.h"
+#include "installtx.h"
 #include "portable/deleteguard.h"
 #include "strconv.h"
 #include "unattended.h"
@@ -213,6 +215,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       return zin::RunExitCode();
     }
     instance = CreateAppInstance(BuildMutexName(e, &g_app_id));
+    // A run of this product that was killed or failed is settled before
+    // anything else (its own journal says whether it rolls back or commits).
+    std::wstring configured = e.GetGlobalText(kGlobalInstallPath);
+    wchar_t expanded[MAX_PATH] = {};
+    DWORD n = ::ExpandEnvironmentStringsW(configured.c_str(), expanded, MAX_PATH);
+    std::vector<std::wstring> folders;
+    if (n > 0 && n <= MAX_PATH && expanded[0]) folders.push_back(expanded);
+    zin::tx::RecoverAtStart(e.GetGlobalText(kGlobalRegSubKey), folders);
   }
   if (instance.other_running && !g_command_line.Has(kSilentOption)) {
     zin::DebugRecord(L"CreateAppInstance return true");
@@ -225,7 +235,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   if (DecideSilent())
     RunSilent();
-  else
-    RunWindowed();
+  else if (!RunWindowed())
+    return kExitNoWindow;
   return zin::RunExitCode();
 }

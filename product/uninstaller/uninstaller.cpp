@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cvybaselog.h"
+#include "installtx.h"
 #include "strconv.h"
 #include "uninstcontract.h"
 #include "uninstdialogs.h"
@@ -230,6 +231,9 @@ int RunCopy(const Args& args) {
   std::wstring product = e.GetGlobalText(kGlobalProductName);
   std::wstring uninst_key = e.GetGlobalText(kGlobalUninstSubKey);
   std::wstring product_key = e.GetGlobalText(kGlobalRegSubKey);
+  // An install of the product that was killed or failed is settled first:
+  // the uninstall then sees a whole install (or none).
+  zin::tx::RecoverAtStart(product_key, {dir});
 
   UninstallChoices choices;
   if (!args.silent && !AskUninstall(product, &choices)) {

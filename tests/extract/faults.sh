@@ -72,4 +72,27 @@ check_contains "$d/rec.txt" \
   "xm Fun:$F, Description: creating $(dos "$dest")\\plain.txt failed: access denied (error 5)!\\r\\n" \
   "folder in the way: record"
 [[ -d $dest/plain.txt/inner ]] || fail "folder in the way: removed"
+
+# 5. A file of the archive that is there as a file symbolic link or as a
+#    second name (hard link) of a file elsewhere: refused before anything is
+#    written through it, the other file untouched. A plain file that is there
+#    is replaced, and the moved old one does not stay beside it.
+while read -r kind; do
+  dest="$d/linked_$kind"; out="$d/victim_$kind"
+  mkdir -p "$dest" "$out"
+  echo victim > "$out/target.exe"
+  if [[ $kind == symbolic ]]; then ln -s "$out/target.exe" "$dest/plain.txt"; else ln "$out/target.exe" "$dest/plain.txt"; fi
+  check_eq "$(extract "$FX\\basic.7z" "$(dos "$dest")" skip)" 10 "$kind link: false, no question"
+  check_contains "$d/rec.txt" \
+    "xm Fun:$F, Description: $(dos "$dest")\\plain.txt is a reparse point below the destination, refused!\\r\\n" \
+    "$kind link: record"
+  check_eq "$(cat "$out/target.exe")" victim "$kind link: the other file untouched"
+done <<'CASES'
+symbolic
+hard
+CASES
+dest="$d/replaced"; mkdir -p "$dest"; echo old > "$dest/plain.txt"
+check_eq "$(extract "$FX\\basic.7z" "$(dos "$dest")")" 11 "plain file there: replaced"
+check_eq "$(cat "$dest/plain.txt")" $'plain\r' "plain file there: the archive's content"
+[[ -z $(find "$dest" -name '~zin*') ]] || fail "plain file there: the moved old file stays"
 finish

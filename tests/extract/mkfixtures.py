@@ -14,6 +14,7 @@ OUTDIR/one.7z         the same files in one solid block
 OUTDIR/dmgblock.7z    multi.7z with one byte of its third block's packed data flipped
 OUTDIR/empty.7z       empty files and empty folders only
 OUTDIR/damaged.7z     stored 1.txt 2.txt 3.txt, one byte of 2.txt flipped
+OUTDIR/bslash.7z      sub\in.txt, stored with "\" between its folder and its name
 OUTDIR/evil_<n>.7z    first.txt and an entry whose name leaves the destination
 OUTDIR/evil.txt       one line per evil archive: its number and the entry name
 """
@@ -109,6 +110,22 @@ def main(out, pe):
     for d in ("a/d", "a/b", "a"):
         os.utime(os.path.join(b, d), (T2010, T2010))
     sevenzip(b, os.path.join(out, "basic.7z"), [], ["a/b/c.txt", "a/d", "ro.txt", "plain.txt"])
+
+    # sub\in.txt stored with "\" between folder and name, as an archive made
+    # on Windows by another tool may hold it.
+    bs = os.path.join(stage, "bslash")
+    ph = placeholder("sub\\in.txt")
+    write(os.path.join(bs, ph), b"inner\r\n")
+    arc = os.path.join(out, "bslash.7z")
+    sevenzip(bs, arc, ["-m0=Copy", "-mhc=off"], [ph])
+    with open(arc, "rb") as f:
+        data = f.read()
+    old, new = ph.encode("utf-16-le"), "sub\\in.txt".encode("utf-16-le")
+    if data.count(old) != 1:
+        sys.exit("placeholder %s not found once in %s" % (ph, arc))
+    with open(arc, "wb") as f:
+        f.write(data.replace(old, new))
+    fix_start_header(arc)
 
     lk = os.path.join(stage, "lock")
     write(os.path.join(lk, "locked.txt"), b"new content\r\n")

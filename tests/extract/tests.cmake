@@ -1,7 +1,8 @@
 # Archive extraction: fixture archives made by 7zz at build time.
 set(EXTRACT_DIR ${ZIN_TESTS_DIR}/extract)
 set(EXTRACT_OUT ${ZIN_TEST_BIN}/extract)
-set(EXTRACT_ARCHIVES basic big full lock multi one dmgblock empty damaged evil_0 m_lzma m_bcj2 m_ppmd)
+set(EXTRACT_ARCHIVES basic big full lock multi one dmgblock empty damaged evil_0 m_lzma m_bcj2 m_ppmd
+    bslash)
 set(extract_outputs "")
 foreach(a ${EXTRACT_ARCHIVES})
   list(APPEND extract_outputs ${EXTRACT_OUT}/${a}.7z)
@@ -24,7 +25,8 @@ target_link_options(x7bench PRIVATE -municode -s -Wl,--file-alignment,0x1000)
 target_link_libraries(x7bench PRIVATE zinengine psapi)
 set_target_properties(x7bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 
-# Links, a full drive (mounts a tmpfs: root), a held file, a folder in the way.
+# Links, a full drive (mounts a tmpfs: root), a held file, a folder in the way,
+# files there as links or second names.
 configure_file(${EXTRACT_DIR}/extract_child.lua ${ZIN_TEST_BIN}/lua/extract_child.lua COPYONLY)
 zin_add_e2e_test(extract_faults ${EXTRACT_DIR}/faults.sh LABELS extract RESOURCE_LOCK drive_letters
                  TIMEOUT 180)

@@ -25,6 +25,20 @@ tail -n +"$((before + 1))" "$LOG" | grep -aF "access list of \"$want\": D:P(A;OI
 check_eq "$(tr -d '\r\n' < "$S/rc1")" 0 "uninstaller exit code"
 [[ ! -e $apps/Zelvo/Uninst.dar0 && ! -e $apps/Zelvo/Uninstall.exe ]] || fail "the uninstall left the product's files"
 
+# A folder that was there before (a user's, with their files) keeps its own
+# list when the product goes straight into it.
+tools="$S/tools"; mkdir -p "$tools"; echo mine > "$tools/notes.txt"
+want="$(dos "$tools")"
+zelvo_clean
+before="$(wc -l 2>/dev/null < "$LOG" || echo 0)"
+timeout -k 5 120 "${WR[@]}" "$SETUP" "/path:$want" /InstallSlience true
+check_eq "$?" 0 "install into a user's folder: exit code"
+[[ -f $tools/Uninst.dar0 ]] || fail "not installed in $want"
+tail -n +"$((before + 1))" "$LOG" | grep -aF "access list of \"$want\" left as it is: not made by this install" >/dev/null \
+  || fail "user's folder: no log line for the list left"
+tail -n +"$((before + 1))" "$LOG" | grep -aqF "access list of \"$want\": D:P" && fail "list applied to a user's folder"
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc2")" "$want\\Uninstall.exe" /S
+
 # The default folder in Program Files keeps what it inherits.
 zelvo_clean
 before="$(wc -l 2>/dev/null < "$LOG" || echo 0)"

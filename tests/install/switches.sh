@@ -39,7 +39,12 @@ case_ h.exe "" is_upgrade=true global_show_completewindow=true -- /NormalUpdate
 case_ h.exe "" global_union_id=26310 -- -uid=26310
 case_ h.exe "" global_union_id=nil -- /uid:abc
 case_ h.exe "" 'global_install_path=D:\Apps\Zelvo' -- '/path:D:\Apps\Zelvo'
-case_ h.exe "global_startup_check=false" global_startup_check=true --
+# A configured false stays false; autostart follows it unless set itself.
+case_ h.exe "global_startup_check=false" global_startup_check=false ShouldStartWithWindowsChk=false --
+case_ h.exe "global_startup_check=nil" global_startup_check=true ShouldStartWithWindowsChk=true --
+case_ h.exe "global_startup_check=false;ShouldStartWithWindowsChk=true" ShouldStartWithWindowsChk=true --
+case_ h.exe "DesktopShortcutChk=false;StartMenuShortcutChk=false;InstallSearchServer=false" DesktopShortcutChk=false \
+      StartMenuShortcutChk=false InstallSearchServer=false --
 case_ h.exe "global_need_disk_space=nil" global_need_disk_space=20048128 --
 case_ h.exe "global_show_completewindow=false" global_show_completewindow=false --
 # File-name tags (the tag part of the host's own name).
@@ -56,6 +61,9 @@ case_ 'ZelvoSetup@st.exe' "global_enable_ss_install=false" global_ss_install=fal
 case_ 'Zelvo_26310_x.exe' "global_disable_analyze_params_from_file_name=false" global_union_id=26310 replace_union_id=26310 --
 case_ 'ZELVO_26310_x.exe' "global_disable_analyze_params_from_file_name=false" global_union_id=26310 --
 case_ 'Zelvo_26399_x.exe' "global_disable_analyze_params_from_file_name=false" global_union_id=26330 --
+# The channel range is the configuration's: without one any whole id is taken.
+case_ 'Zelvo_26399_x.exe' "global_disable_analyze_params_from_file_name=false;global_filename_union_id_max=nil" global_union_id=26399 --
+case_ 'Zelvo_5_x.exe' "global_disable_analyze_params_from_file_name=false;global_filename_union_id_min=6" global_union_id=26330 --
 case_ 'Zelvo_26310_x.exe' "" global_union_id=26330 --
 case_ 'Zelvo_26310.exe' "global_disable_analyze_params_from_file_name=false" global_union_id=26330 --
 finish

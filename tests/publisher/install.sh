@@ -36,6 +36,11 @@ for t in Zelvo 'Zelvo 看图' zelvo.example; do
   ! has "$Q_PKG_BUILD/publisher/skin/skin.zip" "$(printf '%s' "$t" | od -An -v -tx1 | tr -d ' \n')" ||
     fail "skin carries the demo's text '$t'"
 done
+# The default skin speaks of the product only: no demo text, slide or code picture.
+unzip -p "$Q_PKG_BUILD/publisher/skin/skin.zip" Layout/Layout.xml > "$S/layout.xml" || fail "skin has no layout"
+for t in 扫码 公众号 看图 Zelvo 'Tag="2000"'; do ! grep -qF -- "$t" "$S/layout.xml" || fail "skin layout carries the demo's '$t'"; done
+grep -qF 'name="CheckAutoStartup"' "$S/layout.xml" || fail "skin has no start-up box that the configuration drives"
+! unzip -l "$Q_PKG_BUILD/publisher/skin/skin.zip" | grep -q QuickMark || fail "skin carries a completion picture nobody configured"
 grep -q '^global_need_disk_space = ' "$Q_PKG_BUILD/publisher/global_var.lua" || fail "disk space not set"
 payload_size="$(find "$S/payload" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')"
 uninst_size="$(stat -c %s "$Q_PKG_BUILD/publisher/uninstaller/Uninstall.exe")"
@@ -69,7 +74,7 @@ est=$(( (need + 512) / 1024 ))
 { echo "[$Q_LM]"; reg_dump "$Q_LM"; echo "[$Q_CU]"; reg_dump "$Q_CU"; echo "[$Q_UKEY]"; reg_dump "$Q_UKEY"; } > "$S/keys.txt"
 LC_ALL=C sort > "$S/keys_want_values.txt" <<EOT
 AppPath REG_SZ $Q_DIR
-OEMUnionId REG_DWORD 0x32c8
+OEMUnionId REG_DWORD 0x6591
 OemID REG_DWORD 0x1
 UnionId REG_DWORD 0x6591
 UserID REG_BINARY 00
@@ -78,7 +83,7 @@ EOT
   LC_ALL=C sort <<EOT
 AppPath REG_SZ $Q_DIR
 DisplayVersion REG_SZ 3.1.0.7
-OEMUnionId REG_DWORD 0x32c8
+OEMUnionId REG_DWORD 0x6591
 OemID REG_DWORD 0x1
 StartMenuShortcutChk REG_DWORD 0x1
 UnionId REG_DWORD 0x6591
@@ -102,6 +107,8 @@ EOT
 cmp -s "$S/keys_want.txt" "$S/keys.txt" || fail "product keys differ: $(diff "$S/keys_want.txt" "$S/keys.txt")"
 check_eq "$(reg_value "$RUN_KEY" Qingtian)" "REG_SZ \"$Q_DIR\\Qingtian.exe\" /auto" "autostart value"
 [[ -f $Q_PROGRAMS/晴天笔记.lnk && -f $Q_PROGRAMS/卸载晴天笔记.lnk ]] || fail "start-menu shortcuts missing"
+# No helper library in this product: the host makes the desktop shortcut.
+[[ -f "$DESKTOP_UNIX/晴天笔记.lnk" ]] || fail "desktop shortcut missing"
 "${WR[@]}" "$TB/svcstate.exe" QingtianSvc > "$S/svc.txt"
 check_contains "$S/svc.txt" "RUNNING" "the product's service runs"
 snap_demo > "$S/demo_after.txt"
@@ -109,6 +116,7 @@ cmp -s "$S/demo_before.txt" "$S/demo_after.txt" || fail "the demo product's keys
 
 # The uninstaller removes everything.
 q_uninstall "$S"
+[[ ! -e "$DESKTOP_UNIX/晴天笔记.lnk" ]] || fail "desktop shortcut left after the uninstall"
 snap_demo > "$S/demo_after2.txt"
 cmp -s "$S/demo_before.txt" "$S/demo_after2.txt" || fail "the demo product's keys changed by the uninstall"
 

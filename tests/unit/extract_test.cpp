@@ -448,6 +448,25 @@ TEST(ExtractLoop, ReparsePointBelowDestinationStopsBeforeTouchingIt) {
   }
 }
 
+// A stored "\" separates folders as "/" does: the folder is made, and asked
+// whether it is a link, before the file below it.
+TEST(ExtractLoop, BackslashSeparatesFolders) {
+  RecordingWriter w;
+  ASSERT_EQ(Extract("bslash.7z", w), 0);
+  auto mkdir = std::find(w.log.begin(), w.log.end(), "mkdir D\\sub");
+  auto create = std::find(w.log.begin(), w.log.end(), "create D\\sub\\in.txt");
+  ASSERT_NE(mkdir, w.log.end());
+  ASSERT_NE(create, w.log.end());
+  EXPECT_LT(mkdir, create);
+
+  RecordingWriter linked;
+  linked.link = "D\\sub";
+  EXPECT_EQ(Extract("bslash.7z", linked), 11);
+  ASSERT_FALSE(linked.log.empty());
+  EXPECT_EQ(linked.log.back(), "failed D\\sub 3 0");
+  for (const std::string& l : linked.log) EXPECT_EQ(l.find("create"), std::string::npos) << l;
+}
+
 TEST(ExtractLoop, DecoderErrors) {
   RecordingWriter w;
   EXPECT_EQ(Extract("damaged.7z", w), 3);  // SZ_ERROR_CRC

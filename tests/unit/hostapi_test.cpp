@@ -39,6 +39,26 @@ TEST(HostApi, GroupEntriesAreInTheOrderOnce) {
   EXPECT_EQ(entries, kHostApiCount);
 }
 
+// Functions beyond the fixed set stay out of the order and the groups, and
+// registration makes each of them a global.
+TEST(HostApi, ExtensionsBesideTheOrder) {
+  std::set<std::string> order(kHostApiOrder, kHostApiOrder + kHostApiCount);
+  lua_State* L = luaL_newstate();
+  ASSERT_NE(L, nullptr);
+  RegisterExtensions(L);
+  int n = 0;
+  for (int g = 0; g < kExtensionGroupCount; ++g)
+    for (const HostFunction* f = kExtensionGroups[g]; f->name; ++f, ++n) {
+      EXPECT_EQ(order.count(f->name), 0u) << f->name;
+      EXPECT_EQ(FindHostFunction(f->name), nullptr) << f->name;
+      lua_getglobal(L, f->name);
+      EXPECT_EQ(lua_tocfunction(L, -1), f->fn) << f->name;
+      lua_pop(L, 1);
+    }
+  EXPECT_GT(n, 0);
+  lua_close(L);
+}
+
 // Registration gives back the names it could not register, and registers the
 // rest; the full order registers completely.
 TEST(HostApi, RegistrationReportsMissingNames) {

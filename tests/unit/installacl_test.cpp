@@ -113,10 +113,11 @@ TEST(InstallAcl, ProductFoldersGetTheProtectedList) {
     const wchar_t* name;
     bool created, uninst_data, want;
   } cases[] = {
-      {L"new", true, false, true},           // this run made it
-      {L"product", false, true, true},       // an install of the product
-      {L"foreign", false, false, false},     // someone else's folder
-      {L"trailing\\", false, true, true},
+      {L"new", true, false, true},            // this run made it
+      {L"filled", true, true, true},          // ... and the install filled it
+      {L"earlier", false, true, false},       // there before: a user's folder an install went into
+      {L"foreign", false, false, false},      // someone else's folder
+      {L"trailing\\", true, true, true},
   };
   for (const Case& c : cases) {
     std::wstring d = base + L"\\" + c.name;
@@ -153,6 +154,31 @@ TEST(InstallAcl, NeverRootsWellKnownOrProgramFolders) {
   RemoveDirectoryW(pf_new.c_str());
 }
 
+// Whether the install made the folder is noted before it does: a folder
+// that was there (or a file of that name) is never its own, nor is another
+// folder than the noted one.
+TEST(InstallAcl, CreatedOnlyWhenNotThereBefore) {
+  const std::wstring base = Scratch(L"before");
+  CreateDirectoryW((base + L"\\old").c_str(), nullptr);
+  Touch(base + L"\\afile");
+  struct Case {
+    std::wstring noted, asked;
+    bool make, want;
+  } cases[] = {
+      {base + L"\\fresh", base + L"\\fresh", true, true},
+      {base + L"\\fresh2\\", base + L"\\FRESH2", true, true},
+      {base + L"\\old", base + L"\\old", false, false},
+      {base + L"\\afile", base + L"\\afile", false, false},
+      {base + L"\\one", base + L"\\two", true, false},
+      {L"", base + L"\\none", true, false},
+  };
+  for (const Case& c : cases) {
+    zin::FolderBefore b = zin::NoteFolderBefore(c.noted);
+    if (c.make) CreateDirectoryW(c.asked.c_str(), nullptr);
+    EXPECT_EQ(zin::CreatedSince(b, c.asked), c.want) << Narrow(c.noted) << " / " << Narrow(c.asked);
+  }
+}
+
 // The product's data folder keeps the entries it holds of its own.
 TEST(InstallAcl, DataFolderKeepsItsOwnEntries) {
   const std::wstring d = Scratch(L"kids");
@@ -161,7 +187,7 @@ TEST(InstallAcl, DataFolderKeepsItsOwnEntries) {
   OpenToEveryone(d);
   OpenToEveryone(data);
   Touch(d + L"\\Uninst.dar0");
-  ASSERT_TRUE(zin::ProtectInstallFolder(d));
+  ASSERT_TRUE(zin::ProtectInstallFolder(d, true));
   ExpectProtected(d);
   EXPECT_NE(Allowed(data, WinWorldSid) & FILE_WRITE_DATA, 0u) << "Everyone still writes " << Narrow(Sddl(data));
 }

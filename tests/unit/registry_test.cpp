@@ -134,7 +134,9 @@ TEST(RegSvrCommandLine, UnregisterSwitch) {
   } cases[] = {
       {u"/u /s", true}, {u"/s /u", true}, {u"-u", true}, {u"/U", true}, {u"\t/u\t", true},
       {u"/s", false}, {u"", false}, {u"/us", false}, {u"/i:u /s", false}, {u"u", false},
-      {u"/s/u", false},  // regsvr32 reads one switch per word
+      // Joined switches are switches too; an argument after a colon is not.
+      {u"/s/u", true}, {u"-s-U", true}, {u"/u/s", true}, {u"/s-u", true}, {u"/n/i:x/u", false},
+      {u"/s/us", false}, {u"/s//u", true}, {u"/s/", false}, {u"//", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(zin::RegistrationUnregisters(c.options), c.unregisters) << c.unregisters;

@@ -83,4 +83,22 @@ check_eq "$(cat "$S/backup" 2>/dev/null)" "备份路径非法，请重新修改�
 WT syscmd CDlgInstall 61536
 wait_gone 20
 check_not_contains "$S/ev" "BeforeInstall" "no BeforeInstall after a bad backup path"
+
+# --- run 5: BackUpPath in the install folder's normal form; a drive root is refused ---
+rm -f "$S/ev"
+bak="$(dos "$S/bak")"
+ZIN_WX_STOP=BeforeInstall ZIN_WX_BACKUP="${bak//\\//}/./b/../c/" start_installer "$S/rc5"
+click BtnInstall
+wait_gone 30
+check_contains "$S/ev" "BackUpPath=$bak\\c" "backup path in its normal form"
+check_not_contains "$S/ev" "BackUpPath=${bak//\\//}" "no forward slashes left"
+[[ -d $S/bak/c ]] || fail "the backup folder's normal form created"
+rm -f "$S/ev"
+ZIN_WX_BACKUP='C:\' start_installer "$S/rc6"
+click BtnInstall
+box "错误" "$S/backup6" OK
+check_eq "$(cat "$S/backup6" 2>/dev/null)" "备份路径非法，请重新修改！" "drive root as backup path"
+WT syscmd CDlgInstall 61536
+wait_gone 20
+check_not_contains "$S/ev" "BeforeInstall" "no BeforeInstall with a drive root as backup path"
 finish

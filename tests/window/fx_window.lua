@@ -29,6 +29,7 @@ function ZINSE_BeforeInstall()
   for _, k in ipairs({"LicenceChk", "ShouldStartWithWindowsChk", "StartMenuShortcutChk"}) do
     record(k .. "=" .. tostring(_G[k]))
   end
+  if BackUpPath then record("BackUpPath=" .. tostring(BackUpPath)) end
   global_install_path = InstallPath
   -- ZIN_WX_STOP=BeforeInstall: the test only wants the globals of the click.
   if os.getenv("ZIN_WX_STOP") == "BeforeInstall" then os.exit(0) end

@@ -24,6 +24,8 @@ endforeach()
 # Each in a prefix of its own (PREFIX x11): no lock on the shared prefix's mutex.
 zin_add_e2e_test(window_shots ${WINDOW_DIR}/shots.sh PREFIX x11 TIMEOUT 240)
 zin_add_e2e_test(window_chooser ${WINDOW_DIR}/chooser.sh PREFIX x11 TIMEOUT 120)
+# No graphics driver in its own prefix: no window, exit code 1.
+zin_add_e2e_test(window_nowindow ${WINDOW_DIR}/nowindow.sh PREFIX x11 TIMEOUT 120)
 
 # With the recording stand-in statistics library beside it (as qmstat.dll).
 zin_add_installer(fx_win_stat ${_wx} SKIN_ZIP ${ZIN_SKIN_ZIP} STAT_LIB_SHA256 "$<TARGET_FILE:statdouble>"

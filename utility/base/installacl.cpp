@@ -39,17 +39,31 @@ bool InProgramFiles(const std::wstring& comparable) {
   return false;
 }
 
-bool HoldsUninstallData(const std::wstring& folder) {
-  DWORD a = ::GetFileAttributesW((folder + L"\\Uninst.dar0").c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+std::wstring WithoutTrailingSeparators(std::wstring folder) {
+  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return folder;
 }
 
 }  // namespace
 
+FolderBefore NoteFolderBefore(const std::wstring& folder_text) {
+  FolderBefore b;
+  if (folder_text.empty()) return b;
+  const std::wstring folder = WithoutTrailingSeparators(folder_text);
+  b.comparable = ComparableForm(folder);
+  // Anything at that name (a file too) was not made by this run.
+  b.existed = ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return b;
+}
+
+bool CreatedSince(const FolderBefore& before, const std::wstring& folder_text) {
+  if (before.comparable.empty() || before.existed || folder_text.empty()) return false;
+  return ComparableForm(WithoutTrailingSeparators(folder_text)) == before.comparable;
+}
+
 bool ProtectInstallFolder(const std::wstring& folder_text, bool created_by_run) {
   if (folder_text.empty()) return false;
-  std::wstring folder = folder_text;
-  while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  const std::wstring folder = WithoutTrailingSeparators(folder_text);
   const std::wstring comparable = ComparableForm(folder);
   DWORD attrs = ::GetFileAttributesW(folder.c_str());
   const char* skip = nullptr;
@@ -57,7 +71,7 @@ bool ProtectInstallFolder(const std::wstring& folder_text, bool created_by_run) 
   else if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) skip = "a link";
   else if (IsProtectedFolder(U16(comparable), ProtectedFolders())) skip = "a root or well-known folder";
   else if (InProgramFiles(comparable)) skip = "in Program Files";
-  else if (!created_by_run && !HoldsUninstallData(folder)) skip = "not the product's";
+  else if (!created_by_run) skip = "not made by this install";
   if (skip) {
     ZIN_LOG("access list of \"{}\" left as it is: {}", WideToUtf8(folder), skip);
     return false;

@@ -12,10 +12,20 @@ namespace zin {
 // Entries a subfolder holds of its own (the product's "data" folder, which
 // users may write on purpose) stay; only the inherited ones follow.
 //
-// Done only for a folder the caller knows this run created, or one that
-// holds Uninst.dar0 (a product's, as the install leaves it), never for a
+// Done only for a folder this run created (a folder that was there before,
+// a user's "C:\Tools" or an earlier install's, keeps its list), never for a
 // root, a well-known folder, a link or a folder in Program Files (which has
 // such a list already). True when the list was set.
-bool ProtectInstallFolder(const std::wstring& folder, bool created_by_run = false);
+bool ProtectInstallFolder(const std::wstring& folder, bool created_by_run);
+
+// A folder as it was before the install made anything: taken before the
+// install folder is created, asked once it is filled.
+struct FolderBefore {
+  std::wstring comparable;  // empty: nothing noted
+  bool existed = false;
+};
+FolderBefore NoteFolderBefore(const std::wstring& folder);
+// True when folder is the noted one and it was not there then.
+bool CreatedSince(const FolderBefore& before, const std::wstring& folder);
 
 }  // namespace zin

@@ -1,5 +1,7 @@
 #include "diskwriter.h"
 
+#include <optional>
+
 #include "cvybaselog.h"
 #include "diskoutput.h"
 #include "extractrecords.h"
@@ -36,45 +38,215 @@ std::wstring Upper(std::wstring s) {
   return s;
 }
 
-// The names (long and short, in capitals) of the reparse points in folder;
-// none when it cannot be listed.
-std::optional<std::unordered_set<std::wstring>> ListReparsePoints(const std::wstring& folder) {
+using Listing = std::unordered_map<std::wstring, uint32_t>;
+
+// The names (long and short, in capitals) and attributes of what folder
+// holds; none when it cannot be listed. A missing folder holds nothing.
+std::optional<Listing> ListFolder(const std::wstring& folder) {
   WIN32_FIND_DATAW fd;
   UniqueFind find(::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoStandard, &fd,
                                      FindExSearchNameMatch, nullptr, 0));
-  if (!find) return std::nullopt;
-  std::unordered_set<std::wstring> names;
+  Listing names;
+  if (!find) {
+    DWORD e = ::GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return names;
+    return std::nullopt;
+  }
   do {
-    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    names.insert(Upper(fd.cFileName));
-    if (fd.cAlternateFileName[0]) names.insert(Upper(fd.cAlternateFileName));
+    if (fd.cFileName[0] == L'.' &&
+        (!fd.cFileName[1] || (fd.cFileName[1] == L'.' && !fd.cFileName[2])))
+      continue;
+    names[Upper(fd.cFileName)] = fd.dwFileAttributes;
+    if (fd.cAlternateFileName[0]) names[Upper(fd.cAlternateFileName)] = fd.dwFileAttributes;
   } while (::FindNextFileW(find.get(), &fd));
   return names;
 }
 
-}  // namespace
-
-void DiskWriter::CreateFolder(const std::u16string& path) {
-  ::CreateDirectoryW(W(path).c_str(), nullptr);
+// Whether the file at p may be written: opened for writing without
+// truncating it (a program holding it without sharing writes keeps it). A
+// read-only file is made writable first; *cleared tells so.
+DWORD ProbeWritable(const std::wstring& p, uint32_t attributes, bool* cleared) {
+  *cleared = false;
+  for (int i = 0; i < 2; ++i) {
+    UniqueFile f(::CreateFileW(p.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (f) return 0;
+    DWORD e = ::GetLastError();
+    if (e != ERROR_ACCESS_DENIED || !(attributes & FILE_ATTRIBUTE_READONLY) || *cleared) return e;
+    if (!::SetFileAttributesW(p.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return e;
+    *cleared = true;
+  }
+  return ERROR_ACCESS_DENIED;
 }
 
-// CREATE_ALWAYS fails on a read-only file: clear the attribute and try again.
-// (Trying first saves a path lookup per file, which is costly under Wine.)
+bool DeleteFileAnyway(const std::wstring& p) {
+  DWORD a = ::GetFileAttributesW(p.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY))
+    ::SetFileAttributesW(p.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
+  return ::DeleteFileW(p.c_str()) != 0;
+}
+
+std::wstring FolderPart(const std::wstring& p) {
+  size_t cut = p.find_last_of(L'\\');
+  return cut == std::wstring::npos ? std::wstring() : p.substr(0, cut);
+}
+
+}  // namespace
+
+// Each folder is listed once and the listing kept up to date with what the
+// writer makes: a query per path costs a file system call each under Wine
+// (as much as writing a small file). A folder that cannot be listed is
+// asked path by path.
+DiskWriter::Seen DiskWriter::Lookup(const std::wstring& p) {
+  Seen s;
+  size_t cut = p.find_last_of(L'\\');
+  if (cut != std::wstring::npos && cut + 1 < p.size()) {
+    std::wstring folder = Upper(p.substr(0, cut));
+    auto it = listed_.find(folder);
+    if (it == listed_.end()) {
+      std::optional<Listing> listed = ListFolder(p.substr(0, cut));
+      if (listed) it = listed_.emplace(folder, std::move(*listed)).first;
+    }
+    if (it != listed_.end()) {
+      auto name = it->second.find(Upper(p.substr(cut + 1)));
+      if (name != it->second.end()) {
+        s.exists = true;
+        s.attributes = name->second;
+      }
+      return s;
+    }
+  }
+  DWORD a = ::GetFileAttributesW(p.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    s.exists = true;
+    s.attributes = a;
+  }
+  return s;
+}
+
+void DiskWriter::Remember(const std::wstring& p, uint32_t attributes) {
+  size_t cut = p.find_last_of(L'\\');
+  if (cut == std::wstring::npos) return;
+  auto it = listed_.find(Upper(p.substr(0, cut)));
+  if (it != listed_.end()) it->second[Upper(p.substr(cut + 1))] = attributes;
+  // A folder this writer made holds nothing yet: it is never listed.
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) listed_.emplace(Upper(p), Listing());
+}
+
+void DiskWriter::Forget(const std::wstring& p) {
+  size_t cut = p.find_last_of(L'\\');
+  if (cut == std::wstring::npos) return;
+  auto it = listed_.find(Upper(p.substr(0, cut)));
+  if (it != listed_.end()) it->second.erase(Upper(p.substr(cut + 1)));
+}
+
+bool DiskWriter::EntryOf(const std::wstring& p, bool folder, bool there,
+                         installrec::Entry* e) const {
+  if (!tx_ || !tx_->Relative(p, &e->path)) return false;
+  e->folder = folder;
+  e->existed = tx_->Existed(e->path, there);
+  e->size = folder ? 0 : entry_size_;
+  e->has_crc = !folder && entry_has_crc_;
+  e->crc = e->has_crc ? entry_crc_ : 0;
+  return true;
+}
+
+void DiskWriter::OnEntry(uint64_t size, bool has_crc, uint32_t crc) {
+  entry_size_ = size;
+  entry_has_crc_ = has_crc;
+  entry_crc_ = crc;
+}
+
+void DiskWriter::CreateFolder(const std::u16string& path) {
+  std::wstring p = W(path);
+  Seen s = Lookup(p);
+  installrec::Entry e;
+  const bool journaled = EntryOf(p, true, s.exists, &e);
+  if (s.exists) {
+    if (journaled && (s.attributes & FILE_ATTRIBUTE_DIRECTORY))
+      tx_->Append(installjournal::KeepLine(e));
+    return;
+  }
+  // Not journaled, not made: the files below it then fail.
+  if (journaled && !tx_->Append(installjournal::NewLine(e))) return;
+  if (::CreateDirectoryW(p.c_str(), nullptr)) Remember(p, FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A file that is there is moved aside, never truncated: writing into it
+// would also write into every other name it has. One that cannot be moved
+// (in use) fails here, where the script's callback may decide.
 bool DiskWriter::CreateOutput(const std::u16string& path, uint32_t* error) {
   std::wstring p = W(path);
   pending_time_ = pending_attributes_ = false;
-  if (Open(p)) return true;
-  DWORD e = ::GetLastError();
-  if (e == ERROR_ACCESS_DENIED) {
-    DWORD attr = ::GetFileAttributesW(p.c_str());
-    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) &&
-        !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
-      ::SetFileAttributesW(p.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
-      if (Open(p)) return true;
-      e = ::GetLastError();
+  aside_.clear();
+  aside_in_tx_ = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Seen s = Lookup(p);
+    installrec::Entry e;
+    const bool journaled = EntryOf(p, false, s.exists, &e);
+    if (s.exists) {
+      if (s.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        *error = ERROR_ACCESS_DENIED;
+        return false;
+      }
+      bool cleared = false;
+      if (DWORD w = ProbeWritable(p, s.attributes, &cleared)) {
+        *error = w;
+        return false;
+      }
+      uint32_t k = journaled ? tx_->NextAside() : next_aside_++;
+      std::wstring aside = journaled ? tx_->AsidePath(k)
+                                     : FolderPart(p) + L"\\" + W(installjournal::TempName(k));
+      if (journaled && !tx_->Append(installjournal::ReplaceLine(k, e))) {
+        *error = ERROR_WRITE_FAULT;
+        return false;
+      }
+      if (::MoveFileExW(p.c_str(), aside.c_str(), 0)) {
+        aside_ = aside;
+        aside_of_ = p;
+        aside_in_tx_ = journaled;
+        // Put back as it was, should it go back.
+        if (cleared) ::SetFileAttributesW(aside.c_str(), s.attributes);
+      } else {
+        DWORD m = ::GetLastError();
+        // Gone since the folder was listed: written as a new file.
+        if (m != ERROR_FILE_NOT_FOUND) {
+          *error = m;
+          return false;
+        }
+        if (journaled && !tx_->Append(installjournal::NewLine(e))) {
+          *error = ERROR_WRITE_FAULT;
+          return false;
+        }
+      }
+      Forget(p);
+    } else if (journaled && !tx_->Append(installjournal::NewLine(e))) {
+      *error = ERROR_WRITE_FAULT;
+      return false;
     }
+    if (Open(p)) {
+      Remember(p, FILE_ATTRIBUTE_NORMAL);
+      return true;
+    }
+    DWORD o = ::GetLastError();
+    if ((o == ERROR_FILE_EXISTS || o == ERROR_ALREADY_EXISTS) && aside_.empty() && attempt == 0) {
+      // Made by someone else since the folder was listed: not this run's
+      // (K cancels the N for the rollback), and replaced as any file there.
+      if (journaled) tx_->Append(installjournal::KeepLine(e));
+      DWORD a = ::GetFileAttributesW(p.c_str());
+      Remember(p, a == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : a);
+      continue;
+    }
+    // The replaced file goes back where it was.
+    if (!aside_.empty() && ::MoveFileExW(aside_.c_str(), p.c_str(), 0)) {
+      Remember(p, FILE_ATTRIBUTE_NORMAL);
+      aside_.clear();
+    }
+    *error = o;
+    return false;
   }
-  *error = e;
+  *error = ERROR_FILE_EXISTS;
   return false;
 }
 
@@ -123,12 +295,24 @@ bool DiskWriter::Close(uint32_t* error) {
   if (!closed) *error = ::GetLastError();
   if (!attributes_done) ::SetFileAttributesW(W(path_).c_str(), attributes_);
   pending_time_ = pending_attributes_ = false;
+  // The replaced file goes once the new one is complete; a transaction keeps
+  // it until its commit.
+  if (closed && !aside_.empty()) {
+    if (!aside_in_tx_ && !DeleteFileAnyway(aside_))
+      ZIN_LOG("replaced file {} could not be removed, error {}", WideToAnsi(aside_),
+              ::GetLastError());
+    aside_.clear();
+  }
   return closed;
 }
 
 sevenz::CreateErrorAction DiskWriter::OnCreateError(const std::u16string& path, uint32_t error) {
   using sevenz::CreateErrorAction;
   if (!on_create_error_ || !on_create_error_->valid()) return CreateErrorAction::kFail;
+  // The callback may move or remove the file: it is looked at again.
+  Forget(W(path));
+  size_t cut = W(path).find_last_of(L'\\');
+  if (cut != std::wstring::npos) listed_.erase(Upper(W(path).substr(0, cut)));
   switch (on_create_error_->Call(W(path), error)) {
     case 0: return CreateErrorAction::kRetry;
     case 1: return CreateErrorAction::kSkip;
@@ -144,23 +328,19 @@ void DiskWriter::OnRefusedEntry(const std::u16string& name) {
   DebugRecord(kRefusedRecord, kFun, W(name));
 }
 
-// The loop asks for every folder from the destination down and for every
-// file. A check per path costs a file system query each under Wine (as
-// much as writing a small file), so each folder is listed once and the
-// reparse points in it are kept; a folder that cannot be listed is asked
-// path by path.
 bool DiskWriter::IsReparsePoint(const std::u16string& path) {
   std::wstring p = W(path);
   size_t cut = p.find_last_of(L'\\');
   if (cut == std::wstring::npos || cut + 1 == p.size()) return zin::IsReparsePoint(p);
+  Seen s = Lookup(p);
+  if (!s.exists) return false;
+  if (s.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  if (s.attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  // Only a file that is there is opened: a fresh folder costs nothing.
   std::wstring folder = Upper(p.substr(0, cut));
-  auto it = links_.find(folder);
-  if (it == links_.end()) {
-    std::optional<std::unordered_set<std::wstring>> listed = ListReparsePoints(p.substr(0, cut));
-    if (!listed) return zin::IsReparsePoint(p);
-    it = links_.emplace(folder, std::move(*listed)).first;
-  }
-  return it->second.count(Upper(p.substr(cut + 1))) != 0;
+  auto it = final_.find(folder);
+  if (it == final_.end()) it = final_.emplace(folder, FinalPath(p.substr(0, cut))).first;
+  return IsLinkedFile(p, it->second);
 }
 
 void DiskWriter::RemovePartial(const std::u16string& path) {
@@ -171,6 +351,18 @@ void DiskWriter::RemovePartial(const std::u16string& path) {
     DWORD e = ::GetLastError();
     DebugRecord(kPartialLeftRecord, kFun, p, static_cast<int>(e));
     ZIN_LOG("incomplete file {} could not be removed, error {}", WideToAnsi(p), e);
+    return;
+  }
+  Forget(p);
+  // The file it was to replace goes back (a detached file replaced none;
+  // it may be removed after later files were made).
+  if (!aside_.empty() && p == aside_of_) {
+    if (::MoveFileExW(aside_.c_str(), p.c_str(), 0))
+      Remember(p, FILE_ATTRIBUTE_NORMAL);
+    else
+      ZIN_LOG("replaced file {} could not be put back from {}, error {}", WideToAnsi(p),
+              WideToAnsi(aside_), ::GetLastError());
+    aside_.clear();
   }
 }
 
@@ -178,7 +370,8 @@ void DiskWriter::OnFailed(const std::u16string& path, sevenz::FailedStep step, u
   std::wstring p = W(path);
   if (step == sevenz::FailedStep::kLink) {
     DebugRecord(kLinkRecord, kFun, p);
-    ZIN_LOG("{} is a link or junction below the destination, extraction refused", WideToAnsi(p));
+    ZIN_LOG("{} is a link, junction or hard link below the destination, extraction refused",
+            WideToAnsi(p));
     return;
   }
   const wchar_t* what = step == sevenz::FailedStep::kCreate  ? L"creating"
@@ -189,18 +382,18 @@ void DiskWriter::OnFailed(const std::u16string& path, sevenz::FailedStep step, u
   ZIN_LOG("{} {} failed: {} (error {})", WideToAnsi(what), WideToAnsi(p), WideToAnsi(why), error);
 }
 
+// CREATE_NEW: the path is free by now (a file that was there has been moved
+// aside), and a file that appears meanwhile is never truncated.
 bool DiskWriter::Open(const std::wstring& p) {
-  file_.reset(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  file_.reset(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
-  // CREATE_ALWAYS tells a file it truncated by ERROR_ALREADY_EXISTS.
-  made_new_ = file_ && ::GetLastError() != ERROR_ALREADY_EXISTS;
   return static_cast<bool>(file_);
 }
 
-// Only a new file: removing it after a failure before it loses nothing.
+// Only a file that replaces nothing: removing it after a failure before it
+// loses nothing, and closing it has nothing to settle here.
 std::unique_ptr<sevenz::IOutputFile> DiskWriter::Detach(const std::u16string& path) {
-  if (!file_ || !made_new_) return nullptr;
-  made_new_ = false;
+  if (!file_ || !aside_.empty()) return nullptr;
   return std::unique_ptr<sevenz::IOutputFile>(new OutputFile(std::move(file_), W(path)));
 }
 

@@ -1,17 +1,20 @@
 // The extraction loop's writer on the Win32 file system: folders and files
 // on disk, with the script callbacks deciding about files that cannot be
-// created.
+// created. A file that is there already is moved aside first and the new
+// one written in its place (a hard link to it is never written through);
+// the moved file is deleted once the new one is closed, or put back when
+// writing fails. Inside an open install transaction every change is
+// journaled ahead and the moved file waits for the commit.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "hostargs.h"
+#include "installtx.h"
 #include "portable7z.h"
 #include "winhandles.h"
 
@@ -22,7 +25,7 @@ class DiskWriter : public sevenz::IFileWriter {
  public:
   // Either callback may be null.
   DiskWriter(host::Callback* on_done, host::Callback* on_create_error)
-      : on_done_(on_done), on_create_error_(on_create_error) {}
+      : on_done_(on_done), on_create_error_(on_create_error), tx_(tx::Transaction::Current()) {}
 
   void CreateFolder(const std::u16string& path) override;
   bool CreateOutput(const std::u16string& path, uint32_t* error) override;
@@ -36,18 +39,42 @@ class DiskWriter : public sevenz::IFileWriter {
   bool IsReparsePoint(const std::u16string& path) override;
   void RemovePartial(const std::u16string& path) override;
   void OnFailed(const std::u16string& path, sevenz::FailedStep step, uint32_t error) override;
-  // The open file as an OutputFile when CreateOutput made it new.
+  void OnEntry(uint64_t size, bool has_crc, uint32_t crc) override;
+  // The open file as an OutputFile when it replaces nothing.
   std::unique_ptr<sevenz::IOutputFile> Detach(const std::u16string& path) override;
 
  private:
+  // What the folder's listing says of a path.
+  struct Seen {
+    bool exists = false;
+    uint32_t attributes = 0;
+  };
+  Seen Lookup(const std::wstring& p);
+  void Remember(const std::wstring& p, uint32_t attributes);
+  void Forget(const std::wstring& p);
   bool Open(const std::wstring& p);
+  // The record fields of p inside the transaction's folder; false when p
+  // lies outside it (nothing is journaled then).
+  bool EntryOf(const std::wstring& p, bool folder, bool there, installrec::Entry* e) const;
 
   host::Callback* on_done_;
   host::Callback* on_create_error_;
-  // Per folder (in capitals), the names of the reparse points listed in it.
-  std::unordered_map<std::wstring, std::unordered_set<std::wstring>> links_;
+  tx::Transaction* tx_;
+  // Per folder (in capitals), the names (in capitals, long and short) and
+  // attributes of what it holds, listed once and kept up to date.
+  std::unordered_map<std::wstring, std::unordered_map<std::wstring, uint32_t>> listed_;
+  // Per folder (in capitals), its final path (FinalPath).
+  std::unordered_map<std::wstring, std::wstring> final_;
+  // The entry OnEntry announced.
+  uint64_t entry_size_ = 0;
+  bool entry_has_crc_ = false;
+  uint32_t entry_crc_ = 0;
+  // Where the file the open output replaces was moved (empty: none).
+  std::wstring aside_;
+  std::wstring aside_of_;  // the path it was moved from
+  bool aside_in_tx_ = false;
+  uint32_t next_aside_ = 1;
   UniqueFile file_;
-  bool made_new_ = false;  // nothing was at the open file's path before
   bool pending_time_ = false, pending_attributes_ = false;
   uint64_t time_ = 0;
   uint32_t attributes_ = 0;

@@ -21,6 +21,7 @@ extern const HostFunction kProcessApi[];   // hostapi_process.cpp
 extern const HostFunction kSystemApi[];    // hostapi_system.cpp
 extern const HostFunction kHttpApi[];      // hostapi_http.cpp
 extern const HostFunction kExtractApi[];   // extract7z.cpp
+extern const HostFunction kInstallApi[];   // hostapi_install.cpp (the install record)
 
 // Native modules opened as globals in table order (AString, WString, RawBuffer,
 // DllManager), closed by {nullptr, nullptr}; nativemodules.cpp.
@@ -34,6 +35,13 @@ extern const char* const kHostApiOrder[];
 extern const int kHostApiCount;
 extern const HostFunction* const kHostGroups[];
 extern const int kHostGroupCount;
+
+// Functions beyond the scripts' fixed set, in groups of their own (the
+// install record's); registered after the order, under names it does not
+// hold (a name of the order is never replaced).
+extern const HostFunction* const kExtensionGroups[];
+extern const int kExtensionGroupCount;
+void RegisterExtensions(lua_State* L);
 
 // The implementation of a name in the groups, or null.
 lua_CFunction FindHostFunction(const char* name);

@@ -10,6 +10,7 @@
 #include "hostapi.h"
 #include "hostargs.h"
 #include "hostrecords.h"
+#include "installtx.h"
 #include "wellknownfolders.h"
 #include "portable/deleteguard.h"
 #include "shellfileop.h"
@@ -24,6 +25,7 @@ using zin::host::BoolResult;
 using zin::host::FailResult;
 using zin::host::NilResult;
 using zin::host::PathArg;
+using zin::host::RefusedDestination;
 using zin::host::RefusedThroughLink;
 using zin::host::TextArg;
 using zin::host::TextResult;
@@ -62,6 +64,7 @@ constexpr FILEOP_FLAGS kQuietDeleteFlags = kMoveFlags;                          
 int Lua_CreateDirectory(lua_State* L) {
   std::wstring path = PathArg(L, 1);
   if (Exists(path)) return BoolResult(L, true);
+  zin::tx::NoteMissingFolders(path);
   ::SHCreateDirectory(nullptr, path.c_str());
   if (!Exists(path)) return FailResult(L, zin::rec::kNotExists, L"Lua_CreateDirectory", path);
   DebugRecord(L"Create Directory %s!\r\n", path);
@@ -75,6 +78,7 @@ int CopyOrMove(lua_State* L, bool move) {
   // A move takes the source away: not from behind a link in the install folder.
   if (move && RefusedThroughLink(L, fn, src)) return BoolResult(L, false);
   std::wstring dst = PathArg(L, 2);
+  if (RefusedDestination(L, fn, dst)) return BoolResult(L, false);
   int r = ShellFileOp(move ? FO_MOVE : FO_COPY, move ? kMoveFlags : kCopyFlags, src, &dst);
   if (r != 0) {
     DebugRecord(move ? L"Move %s to %s failed!" : L"Copy %s to %s failed!", src, dst);
@@ -92,6 +96,7 @@ int Lua_RenameFile(lua_State* L) {
   if (!Exists(from)) return FailResult(L, zin::rec::kNotExists, L"Lua_RenameFile", from);
   if (RefusedThroughLink(L, L"Lua_RenameFile", from)) return BoolResult(L, false);
   std::wstring to = PathArg(L, 2);
+  if (RefusedDestination(L, L"Lua_RenameFile", to)) return BoolResult(L, false);
   if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
     return FailResult(L, L"MoveFile %s to %s failed!", from, to);
   DebugRecord(L"MoveFile %s to %s !", from, to);

@@ -25,6 +25,15 @@ const HostFunction* const kHostGroups[] = {kLogApi,    kFilesApi,  kRegistryApi,
                                            kProcessApi, kSystemApi, kHttpApi,    kExtractApi};
 const int kHostGroupCount = sizeof(kHostGroups) / sizeof(kHostGroups[0]);
 
+const HostFunction* const kExtensionGroups[] = {kInstallApi};
+const int kExtensionGroupCount = sizeof(kExtensionGroups) / sizeof(kExtensionGroups[0]);
+
+void RegisterExtensions(lua_State* L) {
+  for (const HostFunction* g : kExtensionGroups)
+    for (const HostFunction* f = g; f->name; ++f)
+      if (!FindHostFunction(f->name)) lua_register(L, f->name, f->fn);
+}
+
 lua_CFunction FindHostFunction(const char* name) {
   for (const HostFunction* g : kHostGroups)
     for (const HostFunction* f = g; f->name; ++f)

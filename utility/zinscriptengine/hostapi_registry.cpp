@@ -7,6 +7,7 @@
 #include "cvybaselog.h"
 #include "hostapi.h"
 #include "hostargs.h"
+#include "installtx.h"
 #include "portable/regdata.h"
 #include "regvalue.h"
 #include "strconv.h"
@@ -38,12 +39,19 @@ int Lua_RegAdd(lua_State* L) {
   std::wstring root = TextArg(L, 1);
   std::wstring subkey = TextArg(L, 2);
   UniqueHKey key;
-  // A failed create leaves no key; nothing is written then.
-  zin::CreateScriptKey(zin::RootKeyFromName(root), subkey.c_str(), key);
+  HKEY root_key = zin::RootKeyFromName(root);
+  // Inside the install transaction the key's creation and the value's old
+  // state are journaled first; a step that cannot be journaled is not made.
+  using zin::tx::Transaction;
+  if (Transaction::BeforeKeyCreate(root_key, subkey)) {
+    // A failed create leaves no key; nothing is written then.
+    zin::CreateScriptKey(root_key, subkey.c_str(), key);
+  }
   bool overwrite = FlagArg(L, 6);
   std::wstring name = TextArg(L, 3);
   std::wstring type = TextArg(L, 4);
-  if (zin::MayWriteRegValue(key.get(), name, overwrite)) {
+  if (zin::MayWriteRegValue(key.get(), name, overwrite) &&
+      Transaction::BeforeValueChange(root_key, subkey, name)) {
     if (type == L"REG_SZ") {
       zin::WriteRegText(key.get(), name, PathArg(L, 5));
     } else if (type == L"REG_EXPAND_SZ") {
@@ -65,7 +73,8 @@ int Lua_RegDel(lua_State* L) {
     UniqueHKey key;
     if (zin::OpenScriptKey(zin::RootKeyFromName(root), subkey.c_str(), key) == ERROR_SUCCESS) {
       std::wstring name = TextArg(L, 3);
-      ::RegDeleteValueW(key.get(), name.c_str());
+      if (zin::tx::Transaction::BeforeValueChange(zin::RootKeyFromName(root), subkey, name))
+        ::RegDeleteValueW(key.get(), name.c_str());
       zin::DebugRecord(L"Delete Value %s, %s, %s", root, subkey, name);
     }
   } else {

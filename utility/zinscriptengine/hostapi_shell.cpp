@@ -10,6 +10,7 @@
 #include "hostapi.h"
 #include "hostargs.h"
 #include "hostrecords.h"
+#include "installtx.h"
 #include "portable/regdata.h"
 #include "resourcefile.h"
 #include "shortcut.h"
@@ -95,7 +96,18 @@ int Lua_ExtractResource(lua_State* L) {
     res = zin::LoadResourceBytes(self, name.c_str(), type.c_str());
   }
   if (!res.found) return FailResult(L, zin::rec::kLoadResourceFailed, L"Lua_ExtractResource");
-  switch (zin::WriteResourceFile(out, type, res.data, res.size)) {
+  if (RefusedDestination(L, L"Lua_ExtractResource", out)) return BoolResult(L, false);
+  // Inside the install transaction the file is journaled and a file there
+  // moved aside first.
+  zin::tx::StagedFile staged;
+  DWORD error = 0;
+  if (!staged.Prepare(out, res.size, &error)) {
+    ZIN_LOG("{} not written: the file there cannot be moved aside (error {})", zin::WideToUtf8(out), error);
+    return FailResult(L, zin::rec::kCreateFileFailed, L"Lua_ExtractResource", out);
+  }
+  zin::ResourceWrite w = zin::WriteResourceFile(out, type, res.data, res.size);
+  staged.Finish(w == zin::ResourceWrite::kWritten);
+  switch (w) {
     case zin::ResourceWrite::kWritten:
       return BoolResult(L, true);
     case zin::ResourceWrite::kNotCreated:

@@ -85,6 +85,14 @@ bool RefusedThroughLink(lua_State* L, const wchar_t* fn, const std::wstring& pat
   return true;
 }
 
+bool RefusedDestination(lua_State* L, const wchar_t* fn, const std::wstring& path) {
+  if (path.empty()) return false;
+  if (RefusedThroughLink(L, fn, path, true)) return true;
+  if (!zin::IsLinkedFile(path)) return false;
+  zin::DebugRecord(kLinkedFileRecord, fn, path);
+  return true;
+}
+
 // A protected call on the given thread with the engine's error handler. A
 // function passed from a coroutine lives on that coroutine's stack and must
 // be called there: the main state may be suspended inside coroutine.resume.

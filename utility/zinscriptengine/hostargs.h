@@ -60,6 +60,11 @@ std::wstring InstallFolder(lua_State* L);
 bool RefusedThroughLink(lua_State* L, const wchar_t* fn, const std::wstring& path,
                         bool including_path = false);
 
+// True, after a record naming fn and the path, when writing to path would
+// write elsewhere too: it lies below the install folder through a link, or
+// it is a file symbolic link or a file with more than one name.
+bool RefusedDestination(lua_State* L, const wchar_t* fn, const std::wstring& path);
+
 // Protected call of the function below its nargs arguments on thread L, with
 // the engine's script error handler.
 int CallOnThread(lua_State* L, int nargs, int nresults);

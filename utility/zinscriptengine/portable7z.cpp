@@ -517,7 +517,7 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
       // the entry outside it. Folders made or checked once are not asked again.
       bool linked = false;
       for (size_t j = root; j < full.size() && !linked; ++j) {
-        if (full[j] != u'/') continue;
+        if (!IsSeparator(full[j])) continue;
         std::u16string folder = full.substr(0, j);
         full[j] = u'\\';
         if (folders.count(folder)) continue;
@@ -531,6 +531,7 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
       }
       for (size_t j = root; j < full.size(); ++j)
         if (full[j] == u'/') full[j] = u'\\';
+      out.OnEntry(size, SzBitWithVals_Check(&db->CRCs, i) != 0, db->CRCs.Vals ? db->CRCs.Vals[i] : 0);
       if (linked || out.IsReparsePoint(full)) {
         if (!linked && settled()) out.OnFailed(full, FailedStep::kLink, 0);
         res = kWriteFailed;

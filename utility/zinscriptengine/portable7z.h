@@ -43,7 +43,8 @@ class IOutputFile {
 };
 
 // The platform side of the loop. Paths are full paths: the destination, "\"
-// and the entry name with "\" between its components.
+// and the entry name with "\" between its components (a stored "/" or "\"
+// both separate them).
 class IFileWriter {
  public:
   virtual ~IFileWriter() = default;
@@ -62,9 +63,13 @@ class IFileWriter {
   virtual void SetAttributes(const std::u16string& path, uint32_t attributes) = 0;
   // Closes the open file; false with the platform error code when closing failed.
   virtual bool Close(uint32_t* error) = 0;
-  // True when path names an existing reparse point (a link or junction):
-  // nothing is created, written or deleted through one below the destination.
+  // True when path names an existing link: a reparse point (a symbolic
+  // link or junction) or a file with more than one name (a hard link).
+  // Nothing is created, written or deleted through one below the destination.
   virtual bool IsReparsePoint(const std::u16string& path) = 0;
+  // The entry whose folder or file comes next: its size and the archive's
+  // checksum of its content (has_crc false when there is none).
+  virtual void OnEntry(uint64_t /*size*/, bool /*has_crc*/, uint32_t /*crc*/) {}
   // Removes the file at path that a failed write or close left incomplete
   // (the file is closed by then).
   virtual void RemovePartial(const std::u16string& path) = 0;

@@ -8,6 +8,7 @@
 #include "hostapi.h"
 #include "hostargs.h"
 #include "hostrecords.h"
+#include "installtx.h"
 #include "strconv.h"
 #include "unattended.h"
 #include "win32util.h"
@@ -62,6 +63,7 @@ ZINScriptEngine::ZINScriptEngine() {
   // there is none); the record names it.
   for (const std::string& name : RegisterHostApi(L_, kHostApiOrder, kHostApiCount))
     zin::DebugRecord(L"host function %s has no implementation!\r\n", zin::Utf8ToWide(name));
+  RegisterExtensions(L_);
 }
 
 ZINScriptEngine::~ZINScriptEngine() {
@@ -117,6 +119,7 @@ int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
   std::wstring box = zin::AnsiToWide(text);
   box += L"请向我们反馈以上错误信息，以便我们改善产品质量！";
   zin::ShowMessageBox(nullptr, box, L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
+  zin::tx::Transaction::RollbackCurrent("script error");
   ::ExitProcess(g_abrupt_exit_code);
   return 0;
 }

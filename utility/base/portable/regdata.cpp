@@ -231,15 +231,26 @@ bool IsProtectedRegistryKey(uint32_t root, const std::u16string& subkey) {
 }
 
 bool RegistrationUnregisters(const std::u16string& options) {
+  auto is_space = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  auto is_lead = [](char16_t c) { return c == u'/' || c == u'-'; };
   size_t i = 0;
   const size_t n = options.size();
   while (i < n) {
-    while (i < n && (options[i] == u' ' || options[i] == u'\t')) ++i;
-    size_t start = i;
-    while (i < n && options[i] != u' ' && options[i] != u'\t') ++i;
-    if (i - start == 2 && (options[start] == u'/' || options[start] == u'-') &&
-        (options[start + 1] == u'u' || options[start + 1] == u'U'))
-      return true;
+    while (i < n && is_space(options[i])) ++i;
+    size_t end = i;
+    while (end < n && !is_space(options[end])) ++end;
+    // A word of switches, each led by / or - ("/s/u" is two); what follows
+    // a colon is the switch's argument, not switches.
+    if (i < end && is_lead(options[i])) {
+      size_t k = i;
+      while (k < end && is_lead(options[k])) {
+        size_t name = ++k;
+        while (k < end && !is_lead(options[k]) && options[k] != u':') ++k;
+        if (k - name == 1 && (options[name] == u'u' || options[name] == u'U')) return true;
+        if (k < end && options[k] == u':') break;
+      }
+    }
+    i = end;
   }
   return false;
 }

@@ -41,7 +41,7 @@ std::u16string RegistrationCommandLine(const std::u16string& regsvr32_path,
                                        const std::u16string& dll);
 
 // Whether regsvr32 options ask for unregistration: a switch /u or -u (either
-// case) among the options separated by white space.
+// case) among the options, alone in its word or joined to others ("/s/u").
 bool RegistrationUnregisters(const std::u16string& options);
 
 // Whether a resource of this type is written with bytes 0 and 1 exchanged:

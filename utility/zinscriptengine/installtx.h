@@ -1,0 +1,121 @@
+// The install transaction: one per process, for one install folder. Every
+// change of the install (folders and files of the payload, files the host
+// writes there, registry values set through the host, undo steps of the
+// scripts) is written to its journal ahead of the change (one WriteFile per
+// step, no flush: the system keeps what a killed process wrote). The commit
+// puts the new install record in place; a failure or a kill rolls every
+// change back, in-process or at the next start of an installer or
+// uninstaller of the product (Recover). Formats: portable/installjournal.h.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "portable/installjournal.h"
+#include "portable/installrecord.h"
+#include "winhandles.h"
+
+namespace zin {
+namespace tx {
+
+// Reads the record of the install in folder. False with why ("none" when
+// there is no record file).
+bool ReadRecord(const std::wstring& folder, installrec::Parsed* parsed, std::wstring* why);
+
+// Remembers the folders of path that do not exist yet (called before a
+// folder chain is created), so that the transaction later knows which
+// folders of the install folder's chain this run created.
+void NoteMissingFolders(const std::wstring& path);
+
+class Transaction {
+ public:
+  // The open transaction, or null.
+  static Transaction* Current();
+  // Opens the transaction of folder (made full; it must exist) for the
+  // product whose registry key is product_key (HKCU holds the pointer to an
+  // open journal there, so a killed fresh install is found again). A journal
+  // left in folder is settled first. False with why when no journal can be
+  // written: nothing is changed then.
+  static bool Begin(const std::wstring& folder, const std::wstring& product_key,
+                    std::wstring* why);
+  // Ends the open transaction: the commit, or every change undone. Without
+  // one, nothing happens. True when it ended cleanly.
+  static bool CommitCurrent();
+  static bool RollbackCurrent(const char* reason);
+
+  const std::wstring& Folder() const { return folder_; }
+  // The path relative to the install folder when path (full) lies below it;
+  // false otherwise.
+  bool Relative(const std::wstring& path, std::u16string* rel) const;
+  // Names of the transaction's own files, never written by an install.
+  bool IsOwnName(const std::u16string& rel) const;
+
+  // Writes one step ahead of its change. False when it could not be
+  // written: the change must not be made then.
+  bool Append(const std::string& line);
+  // A fresh number for a replaced file.
+  uint32_t NextAside() { return next_aside_++; }
+  // Where a replaced file waits until the commit.
+  std::wstring AsidePath(uint32_t aside) const;
+  // The entry the installed version's record has for rel, or null.
+  const installrec::Entry* OldEntry(const std::u16string& rel) const;
+  // The state an entry of rel gets: "n" when the installed version put it
+  // there or nothing was there, "e" otherwise.
+  bool Existed(const std::u16string& rel, bool there_now) const;
+
+  // Registry steps: called before root\key's value name is set or deleted,
+  // and before the key is created. Without an open transaction nothing is
+  // journaled. False when the step could not be written.
+  static bool BeforeValueChange(HKEY root, const std::wstring& key, const std::wstring& name);
+  static bool BeforeKeyCreate(HKEY root, const std::wstring& key);
+  // An undo step of the scripts, run on rollback (last registered first).
+  static bool AddUndoStep(const std::wstring& kind, const std::vector<std::wstring>& args);
+
+ private:
+  Transaction() = default;
+
+  std::wstring folder_;
+  std::wstring product_key_;
+  UniqueFile journal_;
+  uint32_t next_aside_ = 1;
+  std::unordered_map<std::u16string, installrec::Entry> old_;
+};
+
+// A file the host writes whole (a resource, a data file) at a path: inside
+// the transaction's folder the step is journaled ahead and a file that is
+// there is moved aside until the commit; elsewhere nothing is done.
+class StagedFile {
+ public:
+  // False with the error when the step cannot be journaled or the file that
+  // is there cannot be moved (in use): nothing may be written then.
+  bool Prepare(const std::wstring& path, uint64_t size, DWORD* error);
+  // After the write: a failed one leaves the old file back in place.
+  void Finish(bool written);
+
+ private:
+  std::wstring path_;
+  std::wstring aside_;
+};
+
+// Settles a journal that a killed or failed run left in folder: finishes its
+// commit when it has one, rolls it back otherwise, with a log line either
+// way. A journal still open by a running installer is left alone. Nothing
+// happens without a journal.
+enum class Settled { kNothing, kCommitted, kRolledBack, kBusy, kFailed };
+Settled Recover(const std::wstring& folder);
+
+// Recovery at the start of an installer or uninstaller: the folder the
+// product's pointer names, then each of folders. Runs before anything else
+// of the run.
+void RecoverAtStart(const std::wstring& product_key, const std::vector<std::wstring>& folders);
+
+// Runs one undo step of a rolled-back journal. False with why when it could
+// not be run (the rollback then keeps the journal to try again).
+bool RunUndoStep(const std::u16string& kind, const std::vector<std::u16string>& args,
+                 std::wstring* why);
+
+}  // namespace tx
+}  // namespace zin
