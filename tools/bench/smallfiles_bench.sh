@@ -143,7 +143,7 @@ package() {
   p="$(payload_of "$k")"
   mkdir -p "$S/$k"
   out="$S/$k/ZelvoSetup.exe"
-  if stale "$out" "$p" "$root/tools/bench/unpackonly.lua" "$ZIN_BUILD/gen/scripts/global_var.lua" \
+  if stale "$out" "$p.stamp" "$root/tools/bench/unpackonly.lua" "$ZIN_BUILD/gen/scripts/global_var.lua" \
            "$root/zininstaller" "$root/utility" "$root/vybase" "$root/tools/package.sh"; then
     echo "packaging ours of $k ..." >&2
     local stat=()
@@ -152,7 +152,7 @@ package() {
       --config "$ZIN_BUILD/gen/scripts/global_var.lua" --install "$root/tools/bench/unpackonly.lua" \
       "${stat[@]}" --out "$out" >/dev/null
   fi
-  if stale "$S/$k/NsisSetup.exe" "$p"; then
+  if stale "$S/$k/NsisSetup.exe" "$p.stamp"; then
     echo "packaging nsis of $k ..." >&2
     cat > "$S/$k/bench.nsi" <<EOF
 Unicode true
@@ -168,7 +168,7 @@ SectionEnd
 EOF
     makensis -V1 "$S/$k/bench.nsi"
   fi
-  if [[ $k != calls* ]] && stale "$S/$k/files.list" "$p"; then
+  if [[ $k != calls* ]] && stale "$S/$k/files.list" "$p.stamp"; then
     python3 - "$p" "$S/$k/files.list" "$S/$k/files.data" <<'PY'
 import os, sys
 src, lst, blob = sys.argv[1:4]
