@@ -37,7 +37,8 @@ target_compile_options(lua52 PRIVATE -w)
 target_include_directories(lua52 PUBLIC "${LUA_DIR}/src")
 
 # The bytecode compiler for the build machine with the 32-bit layout of the
-# target (int, size_t and Instruction of 4 bytes, double numbers).
+# target (int, size_t and Instruction of 4 bytes, double numbers); static, so
+# that the publisher's kit runs it on a machine without 32-bit libraries.
 set(LUAC32 "${CMAKE_BINARY_DIR}/host/luac52")
 set(LUAC_SOURCES "")
 foreach(f ${LUA_CORE} luac)
@@ -47,7 +48,7 @@ list(REMOVE_ITEM LUAC_SOURCES "${LUA_DIR}/src/linit.c" "${LUA_DIR}/src/loadlib.c
 list(APPEND LUAC_SOURCES "${LUA_DIR}/src/linit.c" "${LUA_DIR}/src/loadlib.c")
 add_custom_command(OUTPUT "${LUAC32}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/host"
-  COMMAND gcc -m32 -O2 -w -DLUA_COMPAT_ALL -DLUA_USE_POSIX
+  COMMAND gcc -m32 -static -O2 -w -DLUA_COMPAT_ALL -DLUA_USE_POSIX
           -I${CMAKE_BINARY_DIR}/gen/lua -I${LUA_DIR}/src ${LUAC_SOURCES} -lm -o "${LUAC32}"
   DEPENDS ${LUAC_SOURCES}
   COMMENT "host luac (32-bit layout)")

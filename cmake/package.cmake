@@ -8,14 +8,26 @@
 #   [SKIN_ZIP <zip>] [ICON <ico>] [VERSION <a.b.c.d>] [OUTPUT_DIR <dir>]
 #   [STAT_LIB_SHA256 <64 hex digits | file hashed at build time>]
 #   [PRODUCT_NAME <text>] [COMPANY <text>] [COPYRIGHT <text>])
+#   [STAT_HOST <host>] [PRODUCT_KEY <SOFTWARE\\Name>])
 # PRODUCT_NAME, COMPANY and COPYRIGHT go into the version resource's texts.
 # STAT_LIB_SHA256 records the only statistics library the installer may load;
-# without it the installer loads none.
+# without it the installer loads none. STAT_HOST and PRODUCT_KEY are the two
+# values built into the installer (default: ZIN_STAT_DISPATCH_HOST and
+# ZIN_PRODUCT_KEY).
+#
+# An installer is the prebuilt installer core (kit/core/Setup.exe) with these
+# resources written by tools/peres.py: no compiler or linker is involved, the
+# same way tools/package.sh makes a publisher's installer from the kit.
 find_program(ZIN_7ZZ 7zz REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZIN_TOOLS_DIR ${PROJECT_SOURCE_DIR}/tools)
 include(${CMAKE_CURRENT_LIST_DIR}/sha256.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/versioninfo.cmake)
+set(ZIN_KIT ${CMAKE_BINARY_DIR}/kit CACHE INTERNAL "the publisher's kit: cores, tools, scripts, skin sources")
+set(ZIN_PERES ${ZIN_TOOLS_DIR}/peres.py)
+# The two values built into the installers the tree makes (the demo's and the tests').
+set(ZIN_STAT_DISPATCH_HOST "127.0.0.1" CACHE STRING "host name of the statistics dispatch server")
+set(ZIN_PRODUCT_KEY "SOFTWARE\\Zelvo" CACHE STRING "the product's registry key path")
 
 # zin_compile_lua(<out-var> <source.lua> <name>): 32-bit Lua 5.2 bytecode.
 function(zin_compile_lua out src name)
@@ -51,24 +63,70 @@ function(zin_payload_archive out dir name)
   set(${out} "${a}.swapped" PARENT_SCOPE)
 endfunction()
 
+# zin_add_core(<target> <file name> [PAGE_ALIGNED] <libraries...>): a program
+# of the given libraries without resources, stripped into
+# kit/core/<file name>.exe, where packaging writes each product's resources
+# into a copy of it. PAGE_ALIGNED (the installer): sections page-aligned in the
+# file, so that the loader can map the payload resource instead of reading all
+# of it at start, and the extraction reads it without growing the working set.
+function(zin_add_core target fname)
+  cmake_parse_arguments(C "PAGE_ALIGNED" "" "" ${ARGN})
+  set(empty ${CMAKE_BINARY_DIR}/gen/core_main.cpp)
+  if(NOT EXISTS ${empty})
+    file(WRITE ${empty} "// The program's code comes from its libraries.\n")
+  endif()
+  add_executable(${target} WIN32 ${empty})
+  target_link_libraries(${target} PRIVATE ${C_UNPARSED_ARGUMENTS})
+  target_link_options(${target} PRIVATE -municode -mwindows)
+  if(C_PAGE_ALIGNED)
+    target_link_options(${target} PRIVATE -Wl,--file-alignment,0x1000)
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${fname}
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/core)
+  set(out ${ZIN_KIT}/core/${fname}.exe)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZIN_KIT}/core
+    # SOURCE_DATE_EPOCH: strip writes it as the header time stamp instead of the clock.
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-all -o ${out} $<TARGET_FILE:${target}>
+    DEPENDS ${target} $<TARGET_FILE:${target}>
+    COMMENT "core ${fname}.exe")
+  add_custom_target(${target}_kit ALL DEPENDS ${out})
+endfunction()
+set(ZIN_INSTALLER_CORE ${ZIN_KIT}/core/Setup.exe CACHE INTERNAL "")
+set(ZIN_DEFAULT_ICON ${ZIN_KIT}/default.ico CACHE INTERNAL "")
+add_custom_command(OUTPUT ${ZIN_DEFAULT_ICON}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZIN_KIT}
+  COMMAND ${Python3_EXECUTABLE} ${ZIN_TOOLS_DIR}/mkicon.py ${ZIN_DEFAULT_ICON}
+  DEPENDS ${ZIN_TOOLS_DIR}/mkicon.py)
+add_custom_target(zin_default_icon ALL DEPENDS ${ZIN_DEFAULT_ICON})
+
+# zin_resource_args(<var> <args file> <text>): writes the arguments of peres.py
+# (one a line), touched only when they change.
+function(zin_resource_args var file text)
+  file(WRITE ${file}.in "${text}")
+  configure_file(${file}.in ${file} COPYONLY)
+  set(${var} ${file} PARENT_SCOPE)
+endfunction()
+
 function(zin_add_installer name)
-  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_STAMP;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME;STAT_LIB_SHA256;PRODUCT_NAME;COMPANY;COPYRIGHT"
+  cmake_parse_arguments(P "" "CONFIG;INSTALL_SCRIPT;UNINSTALL_SCRIPT;PAYLOAD_DIR;PAYLOAD_STAMP;PAYLOAD_7Z;SKIN_ZIP;ICON;VERSION;OUTPUT_DIR;OUTPUT_NAME;STAT_LIB_SHA256;PRODUCT_NAME;COMPANY;COPYRIGHT;STAT_HOST;PRODUCT_KEY"
                         "DEPENDS" ${ARGN})
   if(NOT P_CONFIG)
     message(FATAL_ERROR "zin_add_installer(${name}): CONFIG is required")
   endif()
   zin_compile_lua(cfg "${P_CONFIG}" "${name}/GLOBAL_VAR.LUAC")
   set(deps "${cfg}")
-  set(rc_lines "GLOBAL_VAR.LUAC LUA \"${cfg}\"\n")
+  # The arguments of peres.py, one a line: a text with ";" stays whole.
+  set(args "--manifest\n${ZIN_INSTALLER_MANIFEST}\n--file\nLUA:GLOBAL_VAR.LUAC=${cfg}\n")
   if(P_INSTALL_SCRIPT)
     zin_compile_lua(ins "${P_INSTALL_SCRIPT}" "${name}/INSTSCRIPT.LUAC")
     list(APPEND deps "${ins}")
-    string(APPEND rc_lines "INSTSCRIPT.LUAC LUA \"${ins}\"\n")
+    string(APPEND args "--file\nLUA:INSTSCRIPT.LUAC=${ins}\n")
   endif()
   if(P_UNINSTALL_SCRIPT)
     zin_compile_lua(uni "${P_UNINSTALL_SCRIPT}" "${name}/UNINSTSCRIPT.LUAC")
     list(APPEND deps "${uni}")
-    string(APPEND rc_lines "UNINSTSCRIPT.LUAC LUA \"${uni}\"\n")
+    string(APPEND args "--file\nLUA:UNINSTSCRIPT.LUAC=${uni}\n")
   endif()
   if(P_PAYLOAD_DIR)
     zin_payload_archive(pay "${P_PAYLOAD_DIR}" "${name}" ${P_PAYLOAD_STAMP})
@@ -81,29 +139,35 @@ function(zin_add_installer name)
   endif()
   if(pay)
     list(APPEND deps "${pay}")
-    string(APPEND rc_lines "APP.7Z _7Z \"${pay}\"\n")
+    string(APPEND args "--file\n_7Z:APP.7Z=${pay}\n")
   endif()
   if(P_SKIN_ZIP)
     list(APPEND deps "${P_SKIN_ZIP}")
-    string(APPEND rc_lines "249 ZIP \"${P_SKIN_ZIP}\"\n")
+    string(APPEND args "--file\nZIP:249=${P_SKIN_ZIP}\n")
   endif()
   if(P_STAT_LIB_SHA256)
     zin_sha256_record(statsha "${name}_statlib" "${P_STAT_LIB_SHA256}")
     list(APPEND deps "${statsha}")
-    string(APPEND rc_lines "STATLIBSHA256 RCDATA \"${statsha}\"\n")
+    string(APPEND args "--file\nRCDATA:STATLIBSHA256=${statsha}\n")
+  endif()
+  set(host "${ZIN_STAT_DISPATCH_HOST}")
+  if(DEFINED P_STAT_HOST)
+    set(host "${P_STAT_HOST}")
+  endif()
+  set(key "${ZIN_PRODUCT_KEY}")
+  if(P_PRODUCT_KEY)
+    set(key "${P_PRODUCT_KEY}")
+  endif()
+  string(APPEND args "--text16\nRCDATA:PRODUCTKEY=${key}\n")
+  if(NOT host STREQUAL "")
+    string(APPEND args "--text16\nRCDATA:STATHOST=${host}\n")
   endif()
   set(icon "${P_ICON}")
   if(NOT icon)
-    set(icon "${CMAKE_BINARY_DIR}/gen/zininstaller.ico")
-    if(NOT TARGET zin_default_icon)
-      add_custom_command(OUTPUT "${icon}"
-        COMMAND ${Python3_EXECUTABLE} ${ZIN_TOOLS_DIR}/mkicon.py "${icon}"
-        DEPENDS ${ZIN_TOOLS_DIR}/mkicon.py)
-      add_custom_target(zin_default_icon DEPENDS "${icon}")
-    endif()
+    set(icon "${ZIN_DEFAULT_ICON}")
   endif()
   list(APPEND deps "${icon}")
-  string(APPEND rc_lines "128 ICON \"${icon}\"\n")
+  string(APPEND args "--icon\n128=${icon}\n")
 
   set(ver "${P_VERSION}")
   if(NOT ver)
@@ -116,118 +180,87 @@ function(zin_add_installer name)
   string(REPLACE "." ";" vparts "${ver}.0.0.0")
   list(SUBLIST vparts 0 4 vparts)
   string(REPLACE ";" "." vdot "${vparts}")
-
+  string(APPEND args "--version\n${vdot}\n")
   # Texts the product gave; the two versions always.
-  set(vtexts "")
   foreach(kv "CompanyName;P_COMPANY" "FileDescription;P_PRODUCT_NAME" "LegalCopyright;P_COPYRIGHT"
              "ProductName;P_PRODUCT_NAME")
     list(GET kv 0 k)
     list(GET kv 1 v)
     if(NOT "${${v}}" STREQUAL "")
-      zin_version_value(vtexts ${k} "${${v}}")
+      string(APPEND args "--version-text\n${k}=${${v}}\n")
     endif()
   endforeach()
-  set(vlines "${vtexts}")
-  zin_version_value(vlines FileVersion "${vdot}")
-  zin_version_value(vlines ProductVersion "${vdot}")
-  zin_versioninfo(vinfo ${vdot} VFT_APP "${vlines}")
-  set(rc "${CMAKE_BINARY_DIR}/gen/${name}/${name}.rc")
-  file(WRITE "${rc}.in" "#include <windows.h>\n1 24 \"${ZIN_INSTALLER_MANIFEST}\"\n${rc_lines}\n${vinfo}")
-  configure_file("${rc}.in" "${rc}" COPYONLY)
-  add_executable(${name} WIN32 "${rc}")
-  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${deps};${ZIN_INSTALLER_MANIFEST}")
-  if(vtexts)
-    set_source_files_properties("${rc}" PROPERTIES COMPILE_OPTIONS "-c65001")
-  endif()
-  target_link_libraries(${name} PRIVATE zininstaller_core)
-  # Sections page-aligned in the file: the loader can then map the payload
-  # resource instead of reading all of it into memory at start, and the
-  # extraction reads it from the file without growing the working set.
-  target_link_options(${name} PRIVATE -municode -mwindows -Wl,--file-alignment,0x1000)
+  string(APPEND args "--version-text\nFileVersion=${vdot}\n--version-text\nProductVersion=${vdot}\n")
+
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}")
   if(P_OUTPUT_DIR)
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${P_OUTPUT_DIR}")
+    set(dir "${P_OUTPUT_DIR}")
   endif()
+  set(fname "${name}")
   if(P_OUTPUT_NAME)
-    set_target_properties(${name} PROPERTIES OUTPUT_NAME "${P_OUTPUT_NAME}")
+    set(fname "${P_OUTPUT_NAME}")
   endif()
+  set(out "${dir}/${fname}.exe")
+  zin_resource_args(argfile "${CMAKE_BINARY_DIR}/gen/${name}/resources.args" "${args}")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+    COMMAND ${Python3_EXECUTABLE} ${ZIN_PERES} write --in ${ZIN_INSTALLER_CORE} --out "${out}" "@${argfile}"
+    DEPENDS ${deps} ${argfile} ${ZIN_INSTALLER_CORE} ${ZIN_PERES} ${ZIN_INSTALLER_MANIFEST}
+    COMMENT "installer ${fname}.exe")
+  add_custom_target(${name} ALL DEPENDS "${out}")
+  add_dependencies(${name} zininstaller_core_exe_kit zin_default_icon)
   if(P_DEPENDS)
     add_dependencies(${name} ${P_DEPENDS})
   endif()
 endfunction()
 
-# ---- a publisher's installer, made by tools/package.sh ----------------------
-# package.sh checks the inputs and writes ZIN_PACKAGE_VALUES (PKG_... settings);
-# it builds package_uninstaller, stages the payload with it, then builds
-# package_installer. Nothing of the demo product goes in unless given.
-set(ZIN_PACKAGE_VALUES "" CACHE FILEPATH "tools/package.sh: the publisher's settings")
-function(zin_package_targets)
-  include(${ZIN_PACKAGE_VALUES})
-  set(W ${CMAKE_BINARY_DIR}/publisher)
-  set(opts "")
-  # Our skin, with the publisher's product name, icon and skin inputs.
-  set(skin "${PKG_SKIN}")
-  if(NOT skin)
-    set(skin ${W}/skin/skin.zip)
-    set(src ${PROJECT_SOURCE_DIR}/skin/src)
-    file(GLOB_RECURSE skin_src CONFIGURE_DEPENDS ${src}/*)
-    set(mark "${PKG_ICON}")
-    set(mark_dep "")
-    if(NOT mark)
-      set(mark "${CMAKE_BINARY_DIR}/gen/zininstaller.ico")
-      set(mark_dep zin_default_icon)
+# ---- the publisher's kit ----------------------------------------------------
+# kit/: everything tools/package.sh needs to package a product on a machine
+# without a compiler, CMake or the dependency sources: the installer and
+# uninstaller cores, the Lua compiler (32-bit layout) and interpreter as static
+# programs, the packaging command and its tools, the shipped scripts, the
+# default skin's sources and icon. Its layout is the tree's, so the same
+# packaging command runs in both.
+set(ZIN_KIT_FILES tools/package.sh tools/peres.py tools/mkpayload.py tools/pkgconfig.lua
+    tools/signpayload.py zininstaller/zininstaller.manifest skin/mkskin.py)
+function(zin_kit_targets)
+  set(outs "")
+  file(GLOB_RECURSE skin_src2 RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/skin/src/*)
+  file(GLOB scripts RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/scripts/*.lua ${PROJECT_SOURCE_DIR}/scripts/*.txt ${PROJECT_SOURCE_DIR}/scripts/*.in)
+  foreach(f ${ZIN_KIT_FILES} ${skin_src2} ${scripts})
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${f})
+      continue()
     endif()
-    # Remade when the texts change, not for every other setting.
-    file(WRITE ${W}/skin/texts.txt.in "${PKG_PRODUCT_NAME}\n${mark}\n")
-    configure_file(${W}/skin/texts.txt.in ${W}/skin/texts.txt COPYONLY)
-    add_custom_command(OUTPUT ${skin}
-      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/skin/mkskin.py --src ${src} --work ${W}/skin/work
-              --zip ${skin} --ico ${W}/skin/unused.ico --name "${PKG_PRODUCT_NAME}"
-              --mark "${mark}" --inputs "${PKG_SKIN_INPUTS}"
-      DEPENDS ${skin_src} ${PROJECT_SOURCE_DIR}/skin/mkskin.py ${W}/skin/texts.txt "${mark}" "${PKG_SKIN_INPUTS}"
-              ${mark_dep}
-      COMMENT "skin package of the product")
-  endif()
-  list(APPEND opts SKIN_ZIP ${skin})
-  if(PKG_ICON)
-    list(APPEND opts ICON ${PKG_ICON})
-  endif()
-  if(PKG_STAT_LIB_SHA256)
-    list(APPEND opts STAT_LIB_SHA256 ${PKG_STAT_LIB_SHA256})
-  endif()
-  zin_add_installer(package_installer CONFIG ${PKG_CONFIG}
-    INSTALL_SCRIPT ${PKG_INSTALL} UNINSTALL_SCRIPT ${PKG_UNINSTALL}
-    PAYLOAD_DIR ${PKG_PAYLOAD} PAYLOAD_STAMP ${PKG_STAMP} VERSION ${PKG_VERSION} ${opts}
-    OUTPUT_DIR ${W} OUTPUT_NAME ${PKG_OUTPUT_NAME}
-    PRODUCT_NAME "${PKG_PRODUCT_NAME}" COMPANY "${PKG_COMPANY}" COPYRIGHT "${PKG_COPYRIGHT}")
-
-  # Uninstall.exe with the product's icon and version information.
-  set(icon "${PKG_ICON}")
-  if(NOT icon)
-    set(icon "${CMAKE_BINARY_DIR}/gen/zininstaller.ico")
-  endif()
-  set(texts "")
-  zin_version_value(texts CompanyName "${PKG_COMPANY}")
-  zin_version_value(texts FileDescription "${PKG_PRODUCT_NAME} 卸载程序")
-  zin_version_value(texts FileVersion "${PKG_VERSION}")
-  zin_version_value(texts LegalCopyright "${PKG_COPYRIGHT}")
-  zin_version_value(texts OriginalFilename "Uninstall.exe")
-  zin_version_value(texts ProductName "${PKG_PRODUCT_NAME}")
-  zin_version_value(texts ProductVersion "${PKG_VERSION}")
-  zin_versioninfo(vinfo ${PKG_VERSION} VFT_APP "${texts}")
-  set(rc ${W}/uninstaller/uninstaller.rc)
-  file(WRITE ${rc}.in "#include <windows.h>\n1 24 \"${ZIN_INSTALLER_MANIFEST}\"\n1 ICON \"${icon}\"\n${vinfo}")
-  configure_file(${rc}.in ${rc} COPYONLY)
-  add_executable(package_uninstaller WIN32 ${rc})
-  target_link_libraries(package_uninstaller PRIVATE zin_uninstaller_objects zinengine)
-  target_link_options(package_uninstaller PRIVATE -municode -mwindows)
-  set_source_files_properties(${rc} PROPERTIES COMPILE_OPTIONS "-c65001"
-                              OBJECT_DEPENDS "${icon};${ZIN_INSTALLER_MANIFEST}")
-  set_target_properties(package_uninstaller PROPERTIES OUTPUT_NAME Uninstall
-                        RUNTIME_OUTPUT_DIRECTORY ${W}/uninstaller)
-  if(NOT PKG_ICON)
-    add_dependencies(package_uninstaller zin_default_icon)
-  endif()
+    set(dest ${ZIN_KIT}/${f})
+    if(f STREQUAL "zininstaller/zininstaller.manifest")
+      set(dest ${ZIN_KIT}/zininstaller.manifest)
+    endif()
+    add_custom_command(OUTPUT ${dest}
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${f} ${dest}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${f})
+    list(APPEND outs ${dest})
+  endforeach()
+  add_custom_command(OUTPUT ${ZIN_KIT}/README.md
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/tools/kit.md ${ZIN_KIT}/README.md
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/kit.md)
+  # The interpreter that checks a configuration: every library but the compiler's main.
+  file(GLOB lua_all ${LUA_DIR}/src/*.c)
+  list(FILTER lua_all EXCLUDE REGEX "/luac\\.c$")
+  file(WRITE "${CMAKE_BINARY_DIR}/gen/lua64/lua5.2-deb-multiarch.h" "#define DEB_HOST_MULTIARCH \"x86_64-linux-gnu\"\n")
+  add_custom_command(OUTPUT ${ZIN_KIT}/bin/lua52
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZIN_KIT}/bin
+    COMMAND gcc -static -O2 -w -DLUA_COMPAT_ALL -DLUA_USE_POSIX -I${CMAKE_BINARY_DIR}/gen/lua64 -I${LUA_DIR}/src
+            ${lua_all} -lm -o ${ZIN_KIT}/bin/lua52
+    DEPENDS ${lua_all}
+    COMMENT "kit: Lua interpreter")
+  add_custom_command(OUTPUT ${ZIN_KIT}/bin/luac32
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZIN_KIT}/bin
+    COMMAND ${CMAKE_COMMAND} -E copy ${LUAC32} ${ZIN_KIT}/bin/luac32
+    DEPENDS luac32 ${LUAC32})
+  add_custom_target(zin_kit ALL DEPENDS ${outs} ${ZIN_KIT}/README.md ${ZIN_KIT}/bin/lua52 ${ZIN_KIT}/bin/luac32)
+  add_dependencies(zin_kit zininstaller_core_exe_kit zin_uninstaller_core_kit zin_default_icon)
 endfunction()
-if(ZIN_PACKAGE_VALUES)
-  cmake_language(DEFER CALL zin_package_targets)
-endif()
+# After every folder: the uninstaller's code is defined in product/uninstaller.
+cmake_language(DEFER CALL zin_add_core zin_uninstaller_core Uninstall zin_uninstaller_objects zinengine)
+cmake_language(DEFER CALL zin_kit_targets)

@@ -470,7 +470,7 @@ end
 -- A name in the staging folder for a file moved aside; GetTempFileName makes
 -- an empty file of that name, which would otherwise stay behind.
 local function StagingName()
-  local tmp = Lua_GetTempFileName(StagingFolder(), "ZIN")
+  local tmp = Lua_GetTempFileName(StagingFolder(), global_staging_file_prefix or "zin")
   if not tmp then return nil end
   Lua_DeleteFile(tmp)
   local unique = Lua_PathYetAnotherMakeUniqueName(tmp)
@@ -589,9 +589,14 @@ function ZINSE_OnInstall()
     { hkey = "HKLM", subkey = U, value = "Publisher", datatype = "REG_SZ", data = global_company_name, overwrite = true },
     -- Quoted, so a path with spaces cannot be read as C:\Program.exe.
     { hkey = "HKLM", subkey = U, value = "UninstallString", datatype = "REG_SZ", data = '"' .. dir .. "\\Uninstall.exe" .. '"', overwrite = true },
+    { hkey = "HKLM", subkey = U, value = "QuietUninstallString", datatype = "REG_SZ", data = '"' .. dir .. "\\Uninstall.exe" .. '" /S', overwrite = true },
     { hkey = "HKLM", subkey = U, value = "InstallLocation", datatype = "REG_SZ", data = dir, overwrite = true },
     { hkey = "HKLM", subkey = U, value = "InstallDate", datatype = "REG_SZ", data = os.date("%Y%m%d"), overwrite = true },
   }
+  -- The product's pages, when the configuration has them.
+  for value, url in pairs({ URLInfoAbout = Configured(global_about_url), HelpLink = Configured(global_help_url) }) do
+    reg_add_list[#reg_add_list + 1] = { hkey = "HKLM", subkey = U, value = value, datatype = "REG_SZ", data = url, overwrite = true }
+  end
   for _, e in ipairs(reg_add_list) do
     Lua_RegAdd(e.hkey, e.subkey, e.value, e.datatype, e.data, e.overwrite)
   end

@@ -290,7 +290,7 @@ local function StagingFolder()
 end
 -- GetTempFileName makes an empty file of the name, which would otherwise stay.
 local function StagingName()
-  local tmp = Lua_GetTempFileName(StagingFolder(), "ZIN")
+  local tmp = Lua_GetTempFileName(StagingFolder(), global_staging_file_prefix or "zin")
   if not tmp then return nil end
   Lua_DeleteFile(tmp)
   local unique = Lua_PathYetAnotherMakeUniqueName(tmp)

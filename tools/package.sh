@@ -9,13 +9,23 @@
 #                     [--timestamp-url URL] [--sign-url URL] [--sign-payload]]
 #
 # Without --install/--uninstall/--skin/--icon the shipped scripts and skin are used.
-# Every input is checked before anything is built: a wrong one ends the run with
-# one line on stderr and exit code 2. A failed build ends it with exit code 1.
-# The build happens in $ZIN_PACKAGE_BUILD (default: build-package in the repository).
+# Every input is checked before anything is written: a wrong one ends the run with
+# one line on stderr and exit code 2. A failed step ends it with exit code 1.
+# The work happens in $ZIN_PACKAGE_BUILD (default: build-package beside tools/).
+#
+# No compiler is involved: the installer and the uninstaller are the prebuilt
+# cores of the publisher's kit with the product's resources written into them.
+# Run from a kit (the folder tools/build.sh leaves in build/kit), the kit's
+# cores are used; run from the source tree, those of $ZIN_KIT (default:
+# $ZIN_BUILD_DIR/kit, build/kit).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZIN_PACKAGE_BUILD:-$root/build-package}"
-cache="${ZIN_CACHE:-$HOME/.cache/zininstaller}"
+if [[ -f $root/core/Setup.exe ]]; then
+  kit="$root"
+else
+  kit="${ZIN_KIT:-${ZIN_BUILD_DIR:-$root/build}/kit}"
+fi
 
 die() { echo "package: $*" >&2; exit 2; }
 abs() {  # absolute form of a path (left as it is when its folder does not exist)
@@ -32,7 +42,7 @@ sign_payload=0
 while (($#)); do
   case "$1" in
     --sign-payload) sign_payload=1; shift ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     --*)
       k="${1#--}"
       [[ -v "o[$k]" ]] || die "unknown option $1"
@@ -66,27 +76,22 @@ bad="$(find "$P" -mindepth 1 \( -type l -o ! \( -type f -o -type d \) \) -print 
 [[ -z $bad ]] || die "payload entry is a link or not a regular file: $bad"
 [[ -n "$(find "$P" -mindepth 1 -type f -print -quit)" ]] || die "payload folder holds no file: $P"
 
-# The configuration runs in a small Lua interpreter built from the same sources
-# as the installer's (once per machine, in the dependency cache).
+# The kit's parts: cores, the Lua interpreter and compiler (static programs).
+for f in core/Setup.exe core/Uninstall.exe bin/lua52 bin/luac32 default.ico zininstaller.manifest; do
+  [[ -f $kit/$f ]] || { echo "package: the installer core is not built ($kit/$f is missing): run tools/build.sh" >&2; exit 1; }
+done
+for c in python3 7zz; do
+  command -v "$c" >/dev/null || { echo "package: $c is needed (see the kit's README.md)" >&2; exit 1; }
+done
 errf="$(mktemp)"
 skinf="$(mktemp)"
 trap 'rm -f "$errf" "$skinf"' EXIT
-bash "$root/tools/setup.sh" >/dev/null 2>"$errf" || { cat "$errf" >&2; echo "package: setup failed" >&2; exit 1; }
-host_lua() {
-  local src bin="$cache/host/lua52"
-  [[ -x $bin ]] && { echo "$bin"; return 0; }
-  src="$(ls -d "$cache"/src/lua5.2-[0-9]*/src 2>/dev/null | sort | tail -n 1)"
-  [[ -n $src ]] || { echo "package: Lua sources missing in $cache/src: run tools/setup.sh" >&2; exit 1; }
-  mkdir -p "$cache/host/inc"
-  echo '#define DEB_HOST_MULTIARCH "x86_64-linux-gnu"' >"$cache/host/inc/lua5.2-deb-multiarch.h"
-  local files=() f
-  for f in "$src"/*.c; do [[ $f == */luac.c ]] || files+=("$f"); done
-  gcc -O2 -w -DLUA_COMPAT_ALL -DLUA_USE_POSIX -I"$cache/host/inc" -I"$src" "${files[@]}" -lm \
-    -o "$bin.$$" || { echo "package: could not build the Lua interpreter" >&2; exit 1; }
-  mv "$bin.$$" "$bin"
-  echo "$bin"
-}
-LUA="$(host_lua)"
+# Windows attributes of payload files, listed beside the folder (tools/mkpayload.py).
+attrs="${P%/}.attributes"
+if [[ -f $attrs ]]; then
+  python3 "$root/tools/mkpayload.py" --check-attributes "$attrs" "$P" 2>"$errf" >/dev/null || die "$(tail -n 1 "$errf")"
+fi
+LUA="$kit/bin/lua52"
 # The values the shipped scripts need, listed; with scripts of your own for both
 # events, the shipped configuration's values that those scripts read.
 values_list="$root/scripts/config_values.txt"
@@ -178,7 +183,11 @@ mkdir -p "$W"
 log="$build/package.log"
 : >"$log"
 tmpfiles=()
-cleanup() { rm -rf "$errf" "$skinf" "${tmpfiles[@]}"; }
+skin_pid=""
+cleanup() {
+  [[ -z $skin_pid ]] || { kill "$skin_pid" 2>/dev/null; wait "$skin_pid" 2>/dev/null; }
+  rm -rf "$errf" "$skinf" "${tmpfiles[@]}"
+}
 trap cleanup EXIT
 buildfail() {
   tail -n 30 "$log" >&2
@@ -191,65 +200,66 @@ write_if_changed() {
   cat >"$t"
   if cmp -s "$t" "$1"; then rm -f "$t"; else mv "$t" "$1"; fi
 }
-cm() { printf 'set(%s [==[%s]==])\n' "$1" "$2"; }
+PY=(python3)
+peres() { "${PY[@]}" "$root/tools/peres.py" write "$@" >>"$log" 2>&1 || buildfail "writing the resources of $(basename "${4:-}") failed"; }
+# Signs (SHA-256) through the cache of earlier signatures; the key and its
+# password are read from their files.
+signer=()
+if ((signing)); then
+  signer=("${PY[@]}" "$root/tools/signpayload.py" --cert "${o[sign-cert]}" --key "${o[sign-key]}"
+          --cache "$build/signatures" --log "$log" --name "$product_name")
+  [[ -n ${o[sign-pass-file]} ]] && signer+=(--pass-file "${o[sign-pass-file]}")
+  [[ -n ${o[sign-url]} ]] && signer+=(--url "${o[sign-url]}")
+  [[ -n ${o[timestamp-url]} ]] && signer+=(--timestamp-url "${o[timestamp-url]}")
+  [[ -n ${SOURCE_DATE_EPOCH:-} ]] && signer+=(--time "$SOURCE_DATE_EPOCH")
+fi
+sign_one() { "${signer[@]}" one "$1" "$2" 2>>"$log" || buildfail "signing $(basename "$1") failed"; }
 
 uninstaller_wanted=1
 [[ -n "$(find "$P" -maxdepth 1 -type f -iname Uninstall.exe -print -quit)" ]] && uninstaller_wanted=0
+icon="${o[icon]:-$kit/default.ico}"
+manifest="$kit/zininstaller.manifest"
+company="$(cval global_company_name)"
+copyright="$(cval global_legalcopyright)"
 # The default skin's inputs (the configuration's global_skin_ values).
 write_if_changed "$W/skin-inputs.json" <"$skinf"
-{
-  cm PKG_CONFIG "$W/global_var.lua"
-  cm PKG_PAYLOAD "$W/payload"
-  cm PKG_STAMP "$W/payload.manifest"
-  cm PKG_INSTALL "${o[install]}"
-  cm PKG_UNINSTALL "${o[uninstall]}"
-  cm PKG_SKIN "${o[skin]}"
-  cm PKG_ICON "${o[icon]}"
-  cm PKG_VERSION "$version"
-  cm PKG_OUTPUT_NAME Setup   # the file is renamed when it is copied out
-  cm PKG_STAT_LIB_SHA256 "$stat_sha"
-  cm PKG_PRODUCT_NAME "$product_name"
-  cm PKG_COMPANY "$(cval global_company_name)"
-  cm PKG_COPYRIGHT "$(cval global_legalcopyright)"
-  cm PKG_SKIN_INPUTS "$W/skin-inputs.json"
-} | write_if_changed "$W/values.cmake"
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
-  -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" -DZIN_BUILD_TESTS=OFF -DZIN_PACKAGE_VALUES="$W/values.cmake" \
-  "-DZIN_STAT_DISPATCH_HOST=$host" "-DZIN_PRODUCT_KEY=$key" >>"$log" 2>&1 || buildfail "configure failed"
-
-# Signs $1 into $2 (SHA-256; the key and its password are read from their files).
-sign() {
-  local args=(sign -h sha256 -certs "${o[sign-cert]}" -key "${o[sign-key]}" -n "$product_name")
-  [[ -n ${o[sign-pass-file]} ]] && args+=(-readpass "${o[sign-pass-file]}")
-  [[ -n ${o[sign-url]} ]] && args+=(-i "${o[sign-url]}")
-  [[ -n ${o[timestamp-url]} ]] && args+=(-ts "${o[timestamp-url]}")
-  [[ -n ${SOURCE_DATE_EPOCH:-} ]] && args+=(-time "$SOURCE_DATE_EPOCH")
-  rm -f "$2"
-  echo "signing $(basename "$1")" >>"$log"
-  osslsigncode "${args[@]}" -in "$1" -out "$2" >>"$log" 2>&1 || buildfail "signing $(basename "$1") failed"
-}
-# pe_kind FILE: "unsigned" or "signed" for a PE file (its certificate table
-# empty or not), nothing for any other file.
-pe_kind() {
-  python3 - "$1" <<'PY'
-import struct, sys
-with open(sys.argv[1], "rb") as f:
-    h = f.read(64)
-    if len(h) < 64 or h[:2] != b"MZ":
-        sys.exit()
-    f.seek(struct.unpack_from("<I", h, 60)[0])
-    pe = f.read(24 + 240)
-    if pe[:4] != b"PE\0\0" or len(pe) < 26:
-        sys.exit()
-    magic = struct.unpack_from("<H", pe, 24)[0]
-    d = 24 + (96 if magic == 0x10B else 112) + 4 * 8  # data directory 4: certificates
-    size = struct.unpack_from("<I", pe, d + 4)[0] if len(pe) >= d + 8 else 0
-    print("signed" if size else "unsigned")
+# Our skin, with the publisher's product name, icon and skin inputs; made again
+# only when one of those (a picture they name too) or the skin's sources change.
+# It is made while the payload is staged and archived.
+skin="${o[skin]}"
+if [[ -z $skin ]]; then
+  skin="$W/skin/skin.zip"
+  mkdir -p "$W/skin"
+  skin_key="$("${PY[@]}" - "$root/skin" "$product_name" "$icon" "$W/skin-inputs.json" <<'PY'
+import hashlib, json, os, sys
+skin, name, icon, inputs = sys.argv[1:]
+h = hashlib.sha256(name.encode("utf-8") + b"\0")
+def add(path):
+    h.update(path.encode("utf-8") + b"\0")
+    with open(path, "rb") as f:
+        h.update(hashlib.sha256(f.read()).digest())
+add(icon)
+add(inputs)
+picture = json.load(open(inputs, encoding="utf-8")).get("global_skin_complete_picture") if os.path.getsize(inputs) else None
+if isinstance(picture, str) and os.path.isfile(picture):
+    add(picture)
+for root, dirs, files in os.walk(skin):
+    dirs.sort()
+    for f in sorted(files):
+        add(os.path.join(root, f))
+print(h.hexdigest())
 PY
-}
+)" || buildfail "reading the skin inputs failed"
+  if [[ ! -f $skin || "$(cat "$W/skin/key" 2>/dev/null)" != "$skin_key" ]]; then
+    rm -f "$W/skin/key" "$skin"
+    echo "skin package of the product" >>"$log"
+    "${PY[@]}" "$root/skin/mkskin.py" --src "$root/skin/src" --work "$W/skin/work" --zip "$skin" \
+      --ico "$W/skin/unused.ico" --name "$product_name" --mark "$icon" --inputs "$W/skin-inputs.json" \
+      >"$W/skin/log" 2>&1 &
+    skin_pid=$!
+  fi
+fi
 
 # The payload as it is installed: the publisher's files, our uninstaller unless
 # they bring one, signed programs when asked. Hard links where nothing changes.
@@ -259,10 +269,16 @@ cp -al "$P" "$stage.new" 2>/dev/null || { rm -rf "$stage.new"; cp -a "$P" "$stag
 tmpfiles+=("$stage.new")
 newest="$(find "$P" -type f -printf '%T@\n' | sort -n | tail -n 1)"
 if ((uninstaller_wanted)); then
-  cmake --build "$build" --target package_uninstaller >>"$log" 2>&1 || buildfail "building the uninstaller failed"
+  # Uninstall.exe with the product's icon and version information.
+  mkdir -p "$W/uninstaller"
   u="$W/uninstaller/Uninstall.exe"
+  peres --in "$kit/core/Uninstall.exe" --out "$u" --manifest "$manifest" --icon "1=$icon" --version "$version" \
+    --version-text "CompanyName=$company" --version-text "FileDescription=$product_name 卸载程序" \
+    --version-text "FileVersion=$version" --version-text "LegalCopyright=$copyright" \
+    --version-text "OriginalFilename=Uninstall.exe" --version-text "ProductName=$product_name" \
+    --version-text "ProductVersion=$version"
   if ((signing)); then
-    sign "$u" "$W/Uninstall.signed.exe"
+    sign_one "$u" "$W/Uninstall.signed.exe"
     u="$W/Uninstall.signed.exe"
   fi
   cp "$u" "$stage.new/Uninstall.exe"
@@ -270,36 +286,78 @@ if ((uninstaller_wanted)); then
   touch -d "@${newest%.*}" "$stage.new/Uninstall.exe"
 fi
 if ((sign_payload)); then
-  while IFS= read -r -d '' f; do
-    [[ $f == "$stage.new/Uninstall.exe" && $uninstaller_wanted == 1 ]] && continue
-    case "$(pe_kind "$f")" in
-      unsigned) ;;
-      signed) echo "kept the signature $(basename "$f") already has" >>"$log"; continue ;;
-      *) continue ;;
-    esac
-    sign "$f" "$f.signed"
-    touch -r "$f" "$f.signed"
-    mv "$f.signed" "$f"   # replaces the link, never the publisher's file
-  done < <(find "$stage.new" -type f -print0 | sort -z)
+  skip=()
+  ((uninstaller_wanted)) && skip=(--skip Uninstall.exe)
+  "${signer[@]}" tree "$stage.new" "${skip[@]}" 2>>"$log" || buildfail "signing the payload failed"
 fi
+# Folders keep the publisher's times, whatever was added or replaced in them.
+"${PY[@]}" - "$P" "$stage.new" <<'PY' || buildfail "staging the payload failed"
+import os, sys
+src, dst = sys.argv[1:]
+for root, dirs, files in os.walk(src):
+    st = os.stat(root)
+    os.utime(os.path.join(dst, os.path.relpath(root, src)), ns=(st.st_atime_ns, st.st_mtime_ns))
+PY
 mv "$stage.new" "$stage"
+if [[ -f $attrs ]]; then cp "$attrs" "$stage.attributes"; else rm -f "$stage.attributes"; fi
 # The archive is made again only when a name, size, time or content changed.
 # SOURCE_DATE_EPOCH replaces the archived times, so it counts as a change too.
-(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
+(echo "SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-}"; if [[ -f $stage.attributes ]]; then cat "$stage.attributes"; fi; cd "$stage" && find . -printf '%y %P %s %T@\n' | LC_ALL=C sort &&
    find . -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum) \
   | write_if_changed "$W/payload.manifest"
+if ! cmp -s "$W/payload.manifest" "$W/payload.7z.done" || [[ ! -f $W/payload.7z.swapped ]]; then
+  rm -f "$W/payload.7z.done"
+  echo "payload archive" >>"$log"
+  "${PY[@]}" "$root/tools/mkpayload.py" "$stage" "$W/payload.7z" >>"$log" 2>&1 || buildfail "archiving the payload failed"
+  cp "$W/payload.manifest" "$W/payload.7z.done"
+fi
 # The space needed is what the payload takes once unpacked.
 size="$(find "$stage" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }')"
 { cat "${o[config]}"; printf '\n-- Set by packaging: the unpacked size of the payload in bytes.\nglobal_need_disk_space = %s\n' "$size"; } \
   | write_if_changed "$W/global_var.lua"
 
-cmake --build "$build" --target package_installer >>"$log" 2>&1 || buildfail "build failed"
+# The three chunks, compiled from each script's folder so that a chunk records
+# only its file name.
+mkdir -p "$W/luac"
+luac() {  # luac SCRIPT NAME
+  (cd "$(dirname "$1")" && "$kit/bin/luac32" -o "$W/luac/$2" "$(basename "$1")") >>"$log" 2>&1 ||
+    buildfail "compiling $(basename "$1") failed"
+}
+luac "$W/global_var.lua" GLOBAL_VAR.LUAC
+luac "${o[install]}" INSTSCRIPT.LUAC
+luac "${o[uninstall]}" UNINSTSCRIPT.LUAC
+
+if [[ -n $skin_pid ]]; then
+  skin_rc=0
+  wait "$skin_pid" || skin_rc=$?
+  skin_pid=""
+  cat "$W/skin/log" >>"$log"
+  ((skin_rc == 0)) || buildfail "making the skin package failed"
+  echo "$skin_key" >"$W/skin/key"
+fi
+
+# The installer: the core with the product's resources.
+res=(--manifest "$manifest" --file "LUA:GLOBAL_VAR.LUAC=$W/luac/GLOBAL_VAR.LUAC"
+     --file "LUA:INSTSCRIPT.LUAC=$W/luac/INSTSCRIPT.LUAC" --file "LUA:UNINSTSCRIPT.LUAC=$W/luac/UNINSTSCRIPT.LUAC"
+     --file "_7Z:APP.7Z=$W/payload.7z.swapped" --file "ZIP:249=$skin")
+[[ -n $stat_sha ]] && res+=(--text "RCDATA:STATLIBSHA256=${stat_sha,,}")
+res+=(--text16 "RCDATA:PRODUCTKEY=$key")
+[[ -n $host ]] && res+=(--text16 "RCDATA:STATHOST=$host")
+res+=(--icon "128=$icon" --version "$version")
+[[ -n $company ]] && res+=(--version-text "CompanyName=$company")
+res+=(--version-text "FileDescription=$product_name")
+[[ -n $copyright ]] && res+=(--version-text "LegalCopyright=$copyright")
+res+=(--version-text "ProductName=$product_name" --version-text "FileVersion=$version"
+      --version-text "ProductVersion=$version")
 built="$W/Setup.exe"
+peres --in "$kit/core/Setup.exe" --out "$built" "${res[@]}"
+# (Steps on the complete unsigned installer go here, before it is signed.)
+
 mkdir -p "$(dirname "${o[out]}")"
 tmp="${o[out]}.part.$$"
 tmpfiles+=("$tmp")
 if ((signing)); then
-  sign "$built" "$tmp"
+  sign_one "$built" "$tmp"
 else
   cp "$built" "$tmp"
 fi

@@ -166,7 +166,10 @@ end
 
 -- Values packaging uses; texts must be plain one-line texts.
 local out = { "global_version", "global_product_name", "global_product_name_inner", "global_company_name",
-              "global_legalcopyright", "global_main_app_name", "global_reg_sub_key", "global_licence_url" }
+              "global_legalcopyright", "global_main_app_name", "global_reg_sub_key", "global_licence_url",
+              -- and the winget manifest's (tools/mkmanifest.py)
+              "global_uninst_sub_key", "global_install_basepath", "global_about_url", "global_help_url",
+              "global_installer_url", "global_package_id" }
 for _, name in ipairs(out) do
   local x = rawget(env, name)
   if x ~= nil then

@@ -16,7 +16,7 @@ PACKAGES=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev
   cmake make ninja-build ccache gcc g++ gcc-multilib clang llvm libclang-rt-14-dev zlib1g-dev
-  dpkg-dev python3 googletest
+  dpkg-dev python3 python3-jsonschema python3-yaml googletest
   wine wine64 wine32:i386
   xvfb xauth xdotool imagemagick fonts-wqy-microhei locales
   7zip zip unzip librsvg2-bin qrencode openssl nsis osslsigncode curl x11-utils

@@ -26,6 +26,10 @@ constexpr wchar_t kPayloadResourceType[] = L"_7Z";
 constexpr wchar_t kPayloadResource[] = L"APP.7Z";
 constexpr wchar_t kSkinResourceType[] = L"ZIP";
 constexpr WORD kSkinResourceId = 249;
+// RT_RCDATA texts (UTF-16, no terminator) built into each installer: the product's registry key
+// path and the statistics dispatch host handed to the statistics module.
+constexpr wchar_t kProductKeyResource[] = L"PRODUCTKEY";
+constexpr wchar_t kStatHostResource[] = L"STATHOST";
 
 // The window class other installers and the tests look for, and the skin's layout.
 constexpr wchar_t kWindowClass[] = L"CDlgInstall";

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "appglobals.h"
+#include "contract.h"
 #include "http/chttpclient.h"
 #include "cvybaselog.h"
 #include "dlginstall.h"
@@ -11,16 +12,14 @@
 #include "win32util.h"
 #include "winhandles.h"
 
-#ifndef ZIN_STAT_DISPATCH_HOST
-#define ZIN_STAT_DISPATCH_HOST "127.0.0.1"
-#endif
-#ifndef ZIN_PRODUCT_KEY
-#define ZIN_PRODUCT_KEY "SOFTWARE\\Zelvo"
-#endif
-#define ZIN_WIDEN2(s) L##s
-#define ZIN_WIDEN(s) ZIN_WIDEN2(s)
-
 namespace {
+
+// A text packaging built into this installer; empty when it wrote none.
+std::wstring BuiltInText(const wchar_t* name) {
+  zin::ResourceBytes res = zin::LoadResourceBytes(nullptr, name, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  if (!res.data) return std::wstring();
+  return std::wstring(static_cast<const wchar_t*>(res.data), res.size / sizeof(wchar_t));
+}
 
 // Hands the skin package to the toolkit; false when the run must end.
 bool LoadSkinPackage() {
@@ -59,7 +58,7 @@ bool RunWindowed() {
   SetDpiAwareness();
   zin::HttpGlobalInit();
   auto stat = zin::VYStatModuleSingleton::Instance();
-  stat->Init(g_app_id, ZIN_WIDEN(ZIN_PRODUCT_KEY), ZIN_WIDEN(ZIN_STAT_DISPATCH_HOST), L"");
+  stat->Init(g_app_id, BuiltInText(kProductKeyResource), BuiltInText(kStatHostResource), L"");
 
   {
     CDlgInstall dlg;

@@ -7,6 +7,7 @@
 
 #include "appglobals.h"
 #include "cvybaselog.h"
+#include "deployswitches.h"
 #include "gdiplussession.h"
 #include "installfolder.h"
 #include "installmgr.h"
@@ -43,14 +44,14 @@ std::wstring BuildLogPath() {
   return path + kLogFileName;
 }
 
-// os.exit of an unattended run: the run ends with 1 until the installation
-// has completed, whatever code the script gives.
+// os.exit of an unattended run: until the installation has completed the
+// run ends with the code of its failure, whatever code the script gives.
 int UnattendedExit(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   if (zin::InstallCompleted())
     lua_pushvalue(L, 1);
   else
-    lua_pushinteger(L, 1);
+    lua_pushinteger(L, zin::RunExitCode());
   lua_pushvalue(L, 2);
   lua_call(L, 2, 0);
   return 0;
@@ -58,7 +59,7 @@ int UnattendedExit(lua_State* L) {
 
 void StartUnattended(LockedEngine& engine) {
   zin::SetUnattended(true);
-  ZINScriptEngine::SetAbruptExitCode(1);
+  ZINScriptEngine::SetAbruptExitSource(&zin::RunExitCode);
   lua_State* L = engine.State();
   lua_getglobal(L, "os");
   if (lua_istable(L, -1)) {
@@ -154,6 +155,7 @@ void RunSilent() {
   uint64_t need = 0;
   if (go && !zin::EnoughFreeSpace(folder, need_text, &need)) {
     ZIN_LOG("not enough free space on {} for {} bytes: nothing is installed", U8(folder.substr(0, 2)), need);
+    zin::NoteRunFailure(zin::kExitDiskFull);
     zin::ShowMessageBox(nullptr, zin::FreeSpaceMessage(need), L"提示", MB_OK | MB_ICONINFORMATION);
     go = false;
   }
@@ -172,9 +174,7 @@ void RunSilent() {
 bool DecideSilent() {
   LockedEngine e = ZINScriptEngine::Lock();
   bool enable = e.GetGlobalBool(kGlobalEnableSilent);
-  std::u16string v;
-  bool forced = g_command_line.Lookup(kSilentOption, &v) && v == u"true";
-  if (forced) return true;
+  if (WantsSilent(g_command_line)) return true;
   return enable && e.GetGlobalBool(kGlobalSilent);
 }
 
@@ -197,8 +197,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   g_command_line.Parse(U16(::GetCommandLineW()));
   std::u16string listen;
   g_listen_wnd = g_command_line.Lookup(kListenOption, &listen) ? zin::ParseDecimalPrefix(listen) : 0;
-  std::u16string unattended;
-  const bool is_unattended = g_command_line.Lookup(kUnattendedOption, &unattended) && unattended == u"true";
+  const bool is_unattended = WantsUnattended(g_command_line);
+  if (g_command_line.Has(kHelpOption)) {
+    zin::SetUnattended(is_unattended);
+    ShowSwitches();
+    return 0;
+  }
 
   // Static: the mutex tells later installers this one runs, until the
   // process ends (past this function and the clean-up after it).
@@ -206,6 +210,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   {
     LockedEngine e = ZINScriptEngine::Lock();
     if (is_unattended) StartUnattended(e);
+    if (!OpenLogCopy(g_command_line)) return zin::RunExitCode();
     if (!e.DoResLua(kLuaResourceType, kGlobalVarChunk)) {
       zin::DebugRecord(kRecGlobalVarFailed);
       return zin::RunExitCode();
@@ -225,6 +230,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     zin::tx::RecoverAtStart(e.GetGlobalText(kGlobalRegSubKey), folders);
   }
   if (instance.other_running && !g_command_line.Has(kSilentOption)) {
+    zin::NoteRunFailure(zin::kExitAnotherInstall);
+    ZIN_LOG("another installer of the product is running: this one ends");
     zin::DebugRecord(L"CreateAppInstance return true");
     return zin::RunExitCode();
   }
@@ -232,8 +239,23 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Ends with this function, before the static objects go.
   const zin::UniqueInit com = zin::InitCom();
   CInstallMgr::Instance().BeforeInit();
+  std::wstring folder;
+  const bool folder_given = FolderFromCommandLine(g_command_line, &folder);
+  if (folder_given) {
+    ZIN_LOG("install folder from the command line: \"{}\"", U8(folder));
+    ZINScriptEngine::Lock().SetGlobalText(kGlobalInstallPath, folder);
+  }
 
-  if (DecideSilent())
+  const bool silent = DecideSilent();
+  std::wstring normal;
+  std::string why;
+  if (silent && folder_given && !zin::AcceptInstallFolder(folder, &normal, &why)) {
+    // A folder the caller named is not swapped for another one.
+    ZIN_LOG("install folder \"{}\" of /D= refused ({}): nothing is installed", U8(folder), why);
+    zin::ShowMessageBox(nullptr, L"安装路径非法，请重新修改！\n" + folder, L"错误", MB_OK | MB_ICONERROR);
+    return zin::RunExitCode();
+  }
+  if (silent)
     RunSilent();
   else if (!RunWindowed())
     return kExitNoWindow;

@@ -6,9 +6,10 @@
 // the uninstall chunk ("Uninst.dar1") from the install folder into a script
 // engine and fires the uninstall events.
 //
-//   Uninstall.exe [/S]            /S: silent, no window, no feedback
-// Exit codes: 0 removed, 1 cancelled by the user, 2 nothing removed or the run
-// ended abruptly.
+//   Uninstall.exe [/S] [/LOG=file]   /S: silent, no window, no feedback;
+//                                    /LOG=: the log's lines also go to that file
+// Exit codes (the installer's table, exitcodes.h): 0 removed, 1602 cancelled
+// by the user, 1603 not removed or the run ended abruptly.
 #include <windows.h>
 #include <objbase.h>
 #include <sddl.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "cvybaselog.h"
+#include "exitcodes.h"
 #include "installtx.h"
 #include "strconv.h"
 #include "uninstcontract.h"
@@ -29,15 +31,18 @@ extern "C" int zin_dll_search_restricted;
 
 namespace {
 
-constexpr int kRemoved = 0;
-constexpr int kCancelled = 1;
-constexpr int kNotRemoved = 2;
+constexpr int kRemoved = zin::kExitDone;
+constexpr int kCancelled = zin::kExitCancelled;
+constexpr int kNotRemoved = zin::kExitFailed;
+constexpr wchar_t kLogSwitch[] = L"/LOG=";
 
 const bool g_static_start = (ZINScriptEngine::SetAbruptExitCode(kNotRemoved),
                              ZINScriptEngine::Instance(), zin_dll_search_restricted != 0);
 
 struct Args {
   bool silent = false;
+  bool log_given = false;
+  std::wstring log_file;     // "/LOG=": a full path in the copy
   std::wstring install_dir;  // set in the temporary copy
 };
 
@@ -50,6 +55,10 @@ Args ParseArgs() {
     std::wstring s = argv[i];
     if (s == kSilentSwitch || s == kSilentSwitchLower) a.silent = true;
     else if (s == kInstallDirSwitch && i + 1 < argc) a.install_dir = argv[++i];
+    else if (s.compare(0, wcslen(kLogSwitch), kLogSwitch) == 0) {
+      a.log_given = true;
+      a.log_file = s.substr(wcslen(kLogSwitch));
+    }
   }
   return a;
 }
@@ -120,6 +129,13 @@ int RunOriginal(const Args& args) {
   }
   std::wstring cmd = Quote(copy) + L" " + kInstallDirSwitch + L" " + Quote(FolderOf(self));
   if (args.silent) cmd += std::wstring(L" ") + kSilentSwitch;
+  if (args.log_given) {
+    // The copy runs in another folder: a relative name is made whole here.
+    wchar_t full[MAX_PATH];
+    DWORD n = args.log_file.empty() ? 0 : ::GetFullPathNameW(args.log_file.c_str(), MAX_PATH, full, nullptr);
+    std::wstring file = n > 0 && n < MAX_PATH ? std::wstring(full) : args.log_file;
+    cmd += L" " + Quote(kLogSwitch + file);
+  }
   STARTUPINFOW si = {sizeof si};
   PROCESS_INFORMATION pi = {};
   if (!::CreateProcessW(copy.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) {
@@ -217,6 +233,17 @@ int RunCopy(const Args& args) {
   };
   std::wstring log_path = work + L"\\Uninstall.log";
   zin::CVYBaseLog::Instance().InitLogger(zin::WideToAnsi(log_path));
+  if (args.log_given) {
+    std::string why;
+    if (!zin::CVYBaseLog::Instance().AddCopyFile(args.log_file, &why)) {
+      std::wstring text = L"The uninstaller cannot open the log file \"" + args.log_file + L"\": " +
+                          zin::Utf8ToWide(why) + L". Nothing was removed.";
+      ZIN_LOG("{}", zin::WideToUtf8(text));
+      if (!args.silent) ::MessageBoxW(nullptr, text.c_str(), L"卸载", MB_ICONERROR | MB_OK);
+      schedule_self();
+      return kNotRemoved;
+    }
+  }
 
   // One thread: the lock is held from the data files to the last event.
   LockedEngine e = ZINScriptEngine::Lock();
@@ -234,6 +261,8 @@ int RunCopy(const Args& args) {
   // An install of the product that was killed or failed is settled first:
   // the uninstall then sees a whole install (or none).
   zin::tx::RecoverAtStart(product_key, {dir});
+  // The feedback form only for a product that has somewhere to send it.
+  const bool feedback_wanted = !e.GetGlobalText(kGlobalFeedbackUrl).empty();
 
   UninstallChoices choices;
   if (!args.silent && !AskUninstall(product, &choices)) {
@@ -250,7 +279,7 @@ int RunCopy(const Args& args) {
     auto com = zin::InitCom();
     Fire(e, kEventBeforeInit);
     Fire(e, kEventOnUninstall);
-    if (!args.silent && AskFeedback(product, &choices.feedback)) {
+    if (!args.silent && feedback_wanted && AskFeedback(product, &choices.feedback)) {
       e.SetGlobalText(kGlobalReasons, choices.feedback.reasons);
       e.SetGlobalText(kGlobalSuggestion, choices.feedback.suggestion);
       e.SetGlobalText(kGlobalContact, choices.feedback.contact);

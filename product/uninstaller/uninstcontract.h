@@ -27,6 +27,7 @@ constexpr char kEventAfterUninstall[] = "ZINSE_AfterUnintall";
 constexpr char kGlobalProductName[] = "global_product_name";
 constexpr char kGlobalUninstSubKey[] = "global_uninst_sub_key";
 constexpr char kGlobalRegSubKey[] = "global_reg_sub_key";
+constexpr char kGlobalFeedbackUrl[] = "global_Uninstall_ReasonURL";
 constexpr char kGlobalUninstallPath[] = "_Uninstall_Path";
 constexpr char kGlobalKeepUserSetting[] = "ChkUserSetting";
 constexpr char kGlobalClearUserData[] = "ClearUserData";

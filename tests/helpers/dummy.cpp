@@ -1,7 +1,7 @@
 // A dummy process for tests:
 //   dummy.exe [--sleep MS] [--exit N] [--window CLASS [--title T]] [--ignore-close]
 //             [--hold FILE [--share none|r|rd|rwd]] [--mark FILE] [--startinfo FILE]
-//             [--log FILE]
+//             [--log FILE] [--mutex NAME]
 // --window creates a top-level window that closes itself on WM_CLOSE unless
 // --ignore-close; --hold opens FILE with the given sharing and keeps it open;
 // --mark writes the command line to FILE (UTF-8) at start; so does the
@@ -10,7 +10,7 @@
 // without STARTF_USESHOWWINDOW, and the current directory) to FILE. --log
 // appends "ready" once the window exists, "MSG WPARAM LPARAM" for every
 // WM_SYSCOMMAND, WM_CLOSE, WM_QUERYENDSESSION, WM_ENDSESSION and message at
-// or above WM_USER the window receives,
+// or above WM_USER the window receives (--mutex holds the named mutex meanwhile),
 // and "exit N" when the program ends by itself (never when it is terminated).
 #include <windows.h>
 
@@ -63,7 +63,7 @@ void AppendUtf8(const std::wstring& path, const std::wstring& line) {
 
 int wmain(int argc, wchar_t** argv) {
   int sleep_ms = -1, exit_code = 0;
-  std::wstring cls, title = L"dummy", hold, share = L"none", mark, startinfo, log;
+  std::wstring cls, title = L"dummy", hold, share = L"none", mark, startinfo, log, mutex;
   for (int i = 1; i < argc; ++i) {
     std::wstring s = argv[i];
     auto next = [&]() { return i + 1 < argc ? std::wstring(argv[++i]) : std::wstring(); };
@@ -77,6 +77,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (s == L"--mark") mark = next();
     else if (s == L"--startinfo") startinfo = next();
     else if (s == L"--log") log = next();
+    else if (s == L"--mutex") mutex = next();
   }
   wchar_t env_mark[MAX_PATH] = {};
   DWORD env_len = GetEnvironmentVariableW(L"ZIN_DUMMY_MARK", env_mark, MAX_PATH);
@@ -110,6 +111,8 @@ int wmain(int argc, wchar_t** argv) {
     held = CreateFileW(hold.c_str(), GENERIC_READ, mode, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (held == INVALID_HANDLE_VALUE) return 5;
   }
+  HANDLE owned = nullptr;
+  if (!mutex.empty() && !(owned = CreateMutexW(nullptr, TRUE, mutex.c_str()))) return 6;
   if (!cls.empty()) {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = Proc;
@@ -130,6 +133,7 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(INFINITE);
   }
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  if (owned) CloseHandle(owned);
   Log("exit %lu", static_cast<unsigned long>(exit_code));
   if (g_log) fclose(g_log);
   return exit_code;

@@ -22,7 +22,7 @@ done
 cmp -s "$PROGRAM_UNIX/Uninst.dar0" "$ZIN_BUILD/luac/zelvo_setup/GLOBAL_VAR.LUAC" || fail "Uninst.dar0 differs from GLOBAL_VAR.LUAC"
 cmp -s "$PROGRAM_UNIX/Uninst.dar1" "$ZIN_BUILD/luac/zelvo_setup/UNINSTSCRIPT.LUAC" || fail "Uninst.dar1 differs from UNINSTSCRIPT.LUAC"
 
-# The 22 values.
+# The 25 values.
 today="$(date +%Y%m%d)"
 check_reg_values <<EOT
 $RKEY_LM|AppPath|REG_SZ $PROGRAM_DIR
@@ -45,6 +45,9 @@ $UKEY|NoModify|REG_DWORD 0x1
 $UKEY|NoRepair|REG_DWORD 0x1
 $UKEY|Publisher|REG_SZ Zelvo 软件工作室
 $UKEY|UninstallString|REG_SZ "$PROGRAM_DIR\\Uninstall.exe"
+$UKEY|QuietUninstallString|REG_SZ "$PROGRAM_DIR\\Uninstall.exe" /S
+$UKEY|URLInfoAbout|REG_SZ https://www.zelvo.example/
+$UKEY|HelpLink|REG_SZ https://www.zelvo.example/support/group.html
 $UKEY|InstallLocation|REG_SZ $PROGRAM_DIR
 $UKEY|InstallDate|REG_SZ $today
 $RKEY_CU|StartMenuShortcutChk|REG_DWORD 0x1

@@ -19,6 +19,10 @@ for f in Zelvo.exe ZelvoSync.exe ZelvoService.exe Uninstall.exe IShellExtZelvo.d
   check_contains "$out/pe.txt" "/product/payload/$f:" "PE stamps of $f checked"
 done
 
+# The prebuilt cores that every installer is made of carry no time stamp either.
+python3 "$ZIN_SOURCE/tests/product/pecheck.py" "$B/kit/core/Setup.exe" "$B/kit/core/Uninstall.exe" > "$out/core.txt" \
+  || fail "PE time stamps of the cores: $(cat "$out/core.txt")"
+
 # Payload archive: a copy of the payload folder made in the opposite order, with
 # other modes and new change times, archives to the same bytes as the build's.
 mkdir -p "$out/copy"
@@ -73,12 +77,11 @@ fi
 # resources and link, by the build's own commands for these outputs only (so
 # nothing else of the build tree is touched).
 edges=(gen/sha256/repro_setup_statlib.sha256 luac/repro_setup/GLOBAL_VAR.LUAC luac/repro_setup/INSTSCRIPT.LUAC
-       luac/repro_setup/UNINSTSCRIPT.LUAC payload/repro_setup.7z.swapped
-       tests/CMakeFiles/repro_setup.dir/__/gen/repro_setup/repro_setup.rc.res tests/product/repro_setup.exe)
+       luac/repro_setup/UNINSTSCRIPT.LUAC payload/repro_setup.7z.swapped tests/product/repro_setup.exe)
 rebuild() {  # rebuild COPY
   local e cmd
   rm -rf "$repro" "$B/payload/repro_setup.7z" "$B/payload/repro_setup.7z.swapped" "$B/luac/repro_setup" \
-         "$B/gen/sha256/repro_setup_statlib.sha256" "$B/${edges[5]}"
+         "$B/gen/sha256/repro_setup_statlib.sha256"
   for e in "${edges[@]}"; do
     cmd="$(ninja -C "$B" -t commands -s "$e" 2>/dev/null)"
     [[ -n $cmd ]] || { fail "no build command for $e"; return 1; }

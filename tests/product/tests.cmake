@@ -29,3 +29,5 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(product_reproducible ${PRODUCT_DIR}/repro.sh TIMEOUT 180 RESOURCE_LOCK build_tree)
 endif()
 zin_add_e2e_test(product_packagecli ${PRODUCT_DIR}/packagecli.sh TIMEOUT 30)
+# The resource-section writer on the build's programs.
+zin_add_e2e_test(product_resources ${PRODUCT_DIR}/resources.sh TIMEOUT 120)

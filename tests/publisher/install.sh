@@ -101,6 +101,7 @@ InstallLocation REG_SZ $Q_DIR
 NoModify REG_DWORD 0x1
 NoRepair REG_DWORD 0x1
 Publisher REG_SZ 晴天软件
+QuietUninstallString REG_SZ "$Q_DIR\\Uninstall.exe" /S
 UninstallString REG_SZ "$Q_DIR\\Uninstall.exe"
 EOT
 } > "$S/keys_want.txt"

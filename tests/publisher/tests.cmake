@@ -17,3 +17,9 @@ zin_add_e2e_test(publisher_windowed ${PUB_DIR}/windowed.sh TIMEOUT 900
                  RESOURCE_LOCK "installer_mutex;hklm;services;package_build")
 zin_add_e2e_test(publisher_signing ${PUB_DIR}/signing.sh TIMEOUT 900
                  RESOURCE_LOCK "installer_mutex;hklm;services;package_build;rootstore")
+# The publisher's kit from a copy, with no compiler on PATH.
+zin_add_e2e_test(publisher_kit ${PUB_DIR}/kit.sh TIMEOUT 600)
+# A product unlike the demo, from README's worked example, through its window
+# in a stock prefix (texts of every page checked for ink).
+zin_add_e2e_test(publisher_anyproduct ${PUB_DIR}/anyproduct.sh PREFIX stock TIMEOUT 600
+                 RESOURCE_LOCK package_build)

@@ -21,9 +21,11 @@ W="BeforeInit"
 A="BeforeInit BeforeInstall OnInstall BeforeComplete AfterComplete"
 run "$W" 0 1                                  # script asks, configuration does not allow
 run "$W" 1 0                                  # allowed, not asked
-run "$W" 1 0 /InstallSlience TRUE             # value is case-sensitive
+run "$W" 1 0 /InstallSlience yes              # only the value true is silent
+run "$A" 0 0 /InstallSlience TRUE             # in any case
 run "$W" 1 0 /InstallSlience                  # no value: not silent
 run "$A" 0 0 '/InstallSlience "true"'         # quotes removed
 run "$A" 0 0 /InstallSlience false /InstallSlience true   # last occurrence wins
 run "$A" 1 1                                  # allowed and asked
+run "$A" 0 0 /InstallSlience true '"/path:C:\My Apps\Zelvo"'   # a quoted argument after the value
 finish

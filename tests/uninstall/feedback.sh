@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The uninstaller's dialogs: No on the confirmation removes nothing (exit code
-# 1); Yes, with the user's data and the feedback form filled in, removes the
+# 1602); Yes, with the user's data and the feedback form filled in, removes the
 # product and the data and sends the feedback body (cleaned texts, JSON
 # escaping) to the local server (exit code 0).
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
@@ -22,7 +22,7 @@ mkdir -p "$DATA_UNIX" && echo "zoom=2" > "$DATA_UNIX/settings.ini"
 run=$!
 "${UI[@]}" box 卸载 --text 确定要卸载 --press NO --out "$(dos "$S/ask1.txt")" || fail "no confirmation box"
 wait "$run"
-check_eq "$(tr -d '\r\n' < "$S/rc1" 2>/dev/null)" 1 "exit code after No"
+check_eq "$(tr -d '\r\n' < "$S/rc1" 2>/dev/null)" 1602 "exit code after No"
 check_contains "$S/ask1.txt" "确定要卸载 Zelvo 看图 吗？" "confirmation text"
 reg_key_exists "$UKEY" || fail "uninstall entry removed after No"
 [[ -f $PROGRAM_UNIX/Zelvo.exe && -f $PROGRAM_UNIX/Uninst.dar0 ]] || fail "files removed after No"

@@ -46,7 +46,7 @@ case_() {
   snapshot "$watched" > "$S/before$n"
   pending_clear
   "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc$n")" "$exe" /S
-  check_eq "$(tr -d '\r\n' < "$S/rc$n" 2>/dev/null)" 2 "$name: exit code"
+  check_eq "$(tr -d '\r\n' < "$S/rc$n" 2>/dev/null)" 1603 "$name: exit code"
   snapshot "$watched" > "$S/after$n"
   cmp -s "$S/before$n" "$S/after$n" || fail "$name: files changed: $(diff "$S/before$n" "$S/after$n" | head -5 | tr '\n' ' ')"
   pending_list > "$S/pending$n"

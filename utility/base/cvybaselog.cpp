@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/details/file_helper.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/daily_file_sink.h>
 
 #include "portable/deleteguard.h"
@@ -139,6 +141,90 @@ void CVYBaseLog::InitLogger(const std::string& path) {
   } catch (...) {
     ::OutputDebugStringA("Unknown exception in InitLogger");
   }
+}
+
+namespace {
+const char kLogPattern[] = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%t] %v";
+
+bool IsUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    if (n == 4 || i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+// The copy's lines in UTF-8: callers pass UTF-8 or the ANSI code page, and a
+// line that is not UTF-8 is read as the latter.
+class Utf8FileSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit Utf8FileSink(const spdlog::filename_t& path) { file_.open(path, false); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    std::string line(formatted.data(), formatted.size());
+    if (!IsUtf8(line)) line = WideToUtf8(AnsiToWide(line));
+    spdlog::memory_buf_t out;
+    out.append(line.data(), line.data() + line.size());
+    file_.write(out);
+  }
+  void flush_() override { file_.flush(); }
+
+ private:
+  spdlog::details::file_helper file_;
+};
+}  // namespace
+
+bool CVYBaseLog::AddCopyFile(const std::wstring& path, std::string* why) {
+  wchar_t full[MAX_PATH];
+  DWORD n = path.empty() ? 0 : ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+  if (n == 0 || n >= MAX_PATH) {
+    *why = path.empty() ? "no file name given" : "the path is too long or not valid";
+    return false;
+  }
+  std::wstring p = full;
+  size_t slash = p.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == p.size()) {
+    *why = "the path names a folder, not a file";
+    return false;
+  }
+  DWORD attr = ::GetFileAttributesW(p.substr(0, slash + 1).c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+    *why = "its folder does not exist";
+    return false;
+  }
+  attr = ::GetFileAttributesW(p.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) {
+    *why = "a folder of that name exists";
+    return false;
+  }
+  try {
+    auto sink = std::make_shared<Utf8FileSink>(p);
+    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        kLogPattern, spdlog::pattern_time_type::local, "\r\n"));
+    std::shared_ptr<spdlog::logger> lg = GetLogger();
+    if (lg) {
+      lg->sinks().push_back(sink);
+    } else {
+      lg = std::make_shared<spdlog::logger>("copy", sink);
+      lg->set_level(spdlog::level::info);
+      lg->flush_on(spdlog::level::info);
+      std::atomic_store(&logger_, lg);
+    }
+    return true;
+  } catch (const std::exception& e) {
+    *why = e.what();
+  } catch (...) {
+    *why = "the file cannot be opened";
+  }
+  return false;
 }
 
 }  // namespace zin

@@ -37,6 +37,10 @@ class CVYBaseLog {
   // path: 8-bit text in the thread's ANSI code page.
   void InitLogger(const std::string& path);
   std::shared_ptr<spdlog::logger> GetLogger() const;
+  // Every later line also goes to this file (created or appended to; its
+  // folder must exist). Call before other threads run. False with the reason
+  // in *why when the file cannot be opened.
+  bool AddCopyFile(const std::wstring& path, std::string* why);
 
   template <class... A>
   void LogInfo(const char* file, const char* func, int line, const char* fmt, A&&... a) {

@@ -11,13 +11,30 @@ namespace zin {
 namespace {
 std::atomic<bool> g_unattended{false};
 std::atomic<bool> g_completed{false};
+std::atomic<bool> g_reboot{false};
+std::atomic<unsigned> g_failure{0};
 }  // namespace
 
 void SetUnattended(bool on) { g_unattended = on; }
 bool IsUnattended() { return g_unattended; }
 void MarkInstallCompleted() { g_completed = true; }
 bool InstallCompleted() { return g_completed; }
-UINT RunExitCode() { return g_unattended && !g_completed ? 1 : 0; }
+
+void NoteRunFailure(unsigned code) {
+  unsigned none = 0;
+  if (code != 0 && g_failure.compare_exchange_strong(none, code))
+    ZIN_LOG("run failure noted: exit code {}", code);
+}
+
+void NoteWriteError(unsigned long error) { NoteRunFailure(ExitCodeOfError(error)); }
+void NoteRebootNeeded() { g_reboot = true; }
+unsigned NotedFailure() { return g_failure; }
+
+UINT RunExitCode() {
+  if (!g_unattended) return 0;
+  if (g_completed) return g_reboot ? kExitRebootNeeded : kExitDone;
+  return g_failure ? g_failure.load() : kExitFailed;
+}
 
 int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
   if (!g_unattended) return ::MessageBoxW(owner, text.c_str(), caption.c_str(), type);

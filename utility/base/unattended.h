@@ -1,20 +1,34 @@
 // The unattended option: message boxes are answered with their default button
-// (their text goes to the log), and a run that ends before the installation
-// completed exits with 1. Without the option boxes show and every end is 0.
+// (their text goes to the log), and the run ends with a code of the table in
+// exitcodes.h. Without the option boxes show and every end is 0.
 #pragma once
 #include <windows.h>
 
 #include <string>
+
+#include "exitcodes.h"
 
 namespace zin {
 
 void SetUnattended(bool on);
 bool IsUnattended();
 
-// The installation has completed: later ends of the run exit with 0.
+// The installation has completed: later ends of the run exit with 0 (or
+// kExitRebootNeeded).
 void MarkInstallCompleted();
 bool InstallCompleted();
-// 1 for an unattended run that has not completed, otherwise 0.
+
+// Why the run is failing: the first code noted wins over later ones (a full
+// disk stays the reason when the script then gives up). 0 is ignored.
+void NoteRunFailure(unsigned code);
+// A failed write or delete, by its Win32 error (exitcodes.h).
+void NoteWriteError(unsigned long error);
+// A file of the product is replaced or removed at the next restart.
+void NoteRebootNeeded();
+unsigned NotedFailure();
+
+// The exit code of an unattended run: kExitDone or kExitRebootNeeded once
+// completed, otherwise the noted failure or kExitFailed. 0 without the option.
 UINT RunExitCode();
 
 // MessageBoxW, or in an unattended run the box's default button without

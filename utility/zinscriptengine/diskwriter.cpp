@@ -7,6 +7,7 @@
 #include "extractrecords.h"
 #include "reparsepath.h"
 #include "strconv.h"
+#include "unattended.h"
 #include "win32util.h"
 
 namespace zin {
@@ -378,6 +379,7 @@ void DiskWriter::OnFailed(const std::u16string& path, sevenz::FailedStep step, u
                         : step == sevenz::FailedStep::kWrite ? L"writing"
                                                              : L"closing";
   const wchar_t* why = Reason(error);
+  NoteWriteError(error);
   DebugRecord(kFileFailedRecord, kFun, what, p, why, static_cast<int>(error));
   ZIN_LOG("{} {} failed: {} (error {})", WideToAnsi(what), WideToAnsi(p), WideToAnsi(why), error);
 }

@@ -16,6 +16,7 @@
 #include "shellfileop.h"
 #include "strconv.h"
 #include "systemnames.h"
+#include "unattended.h"
 #include "zinscriptengine.h"
 
 namespace {
@@ -113,6 +114,7 @@ int Lua_DeleteFile(lua_State* L) {
     case zin::PromptedDelete::kRefused:
       return BoolResult(L, d.retried);
     case zin::PromptedDelete::kAborted:
+      zin::NoteRunFailure(zin::kExitFileHeld);
       ::ExitProcess(ZINScriptEngine::AbruptExitCode());
     case zin::PromptedDelete::kGaveUp:
       break;
@@ -170,7 +172,9 @@ int Lua_DeleteFileAfterReboot(lua_State* L) {
   std::wstring path = PathArg(L, 1);
   if (!Exists(path)) return BoolResult(L, true);
   if (RefusedThroughLink(L, L"Lua_DeleteFileAfterReboot", path)) return BoolResult(L, false);
-  return BoolResult(L, ::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE);
+  if (!::MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return BoolResult(L, false);
+  zin::NoteRebootNeeded();
+  return BoolResult(L, true);
 }
 
 int Lua_PathFileExists(lua_State* L) {

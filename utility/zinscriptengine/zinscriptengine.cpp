@@ -16,6 +16,7 @@
 namespace {
 
 UINT g_abrupt_exit_code = 0;
+UINT (*g_abrupt_exit_source)() = nullptr;
 ZINScriptEngine::ErrorSink g_error_sink = nullptr;
 
 const luaL_Reg kStandardLibs[] = {
@@ -94,7 +95,8 @@ void ZINScriptEngine::DeleteDirectoriesEx(const std::wstring& path,
 }
 
 void ZINScriptEngine::SetAbruptExitCode(UINT code) { g_abrupt_exit_code = code; }
-UINT ZINScriptEngine::AbruptExitCode() { return g_abrupt_exit_code; }
+void ZINScriptEngine::SetAbruptExitSource(UINT (*source)()) { g_abrupt_exit_source = source; }
+UINT ZINScriptEngine::AbruptExitCode() { return g_abrupt_exit_source ? g_abrupt_exit_source() : g_abrupt_exit_code; }
 void ZINScriptEngine::SetErrorSink(ErrorSink sink) { g_error_sink = sink; }
 
 int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
@@ -120,7 +122,7 @@ int ZINScriptEngine::ScriptErrorHandler(lua_State* L) {
   box += L"请向我们反馈以上错误信息，以便我们改善产品质量！";
   zin::ShowMessageBox(nullptr, box, L":-( 杯具，脚本执行时发生错误", MB_ICONERROR | MB_OK);
   zin::tx::Transaction::RollbackCurrent("script error");
-  ::ExitProcess(g_abrupt_exit_code);
+  ::ExitProcess(AbruptExitCode());
   return 0;
 }
 

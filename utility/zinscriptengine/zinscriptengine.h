@@ -71,6 +71,8 @@ class ZINScriptEngine {
 
   // Exit code of an abrupt end through the script error box (0 for the installer).
   static void SetAbruptExitCode(UINT code);
+  // When set, the code is asked of this function at the moment of the end.
+  static void SetAbruptExitSource(UINT (*source)());
   static UINT AbruptExitCode();
 
   static int ScriptErrorHandler(lua_State* L);

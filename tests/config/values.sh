@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# Every value of scripts/config_values.txt, one row each, set to a value of
+# its own and its effect seen: BeforeInit's globals (script), what a silent
+# install of a packaged product writes (install), the packaged skin and
+# version texts (package), the first page of its window (window), the skin
+# tool run on its own (skintool); a value the shipped code does not read is
+# documented as such (none); the demo's pieces are seen by the demo's tests
+# (elsewhere: the file and the effect it checks). Needs an X screen.
+source "$ZIN_SOURCE/tests/e2e/lib.sh"
+source "$ZIN_SOURCE/tests/install/zelvo.sh"
+source "$ZIN_SOURCE/tests/window/wlib.sh"
+source "$ZIN_SOURCE/tests/publisher/lib.sh"
+[[ -n ${DISPLAY:-} ]] || { fail "no X screen for prefix kind $ZIN_PREFIX_KIND"; finish; }
+S="$(scratch config_values)"
+LIST="$ZIN_SOURCE/scripts/config_values.txt"
+T_DIR='C:\Program Files (x86)\Tabula Data'
+T_UNIX="$WINEPREFIX/drive_c/Program Files (x86)/Tabula Data"
+T_LM='HKLM\SOFTWARE\TabulaKey' T_CU='HKCU\SOFTWARE\TabulaKey'
+T_UKEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\TabulaEntry'
+T_PROGRAMS="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tabula Rasa"
+SKIN="$Q_PKG_BUILD/publisher/skin"
+reg_is() { check_eq "$(reg_value "$1" "$2")" "$3" "$1 $2"; }
+svg_has() { grep -qF -- "$2" "$SKIN/work/design/$1.svg" || fail "skin design $1 lacks '$2'"; }
+
+# Rows: NAME|KIND|SETTING|CHECK. script: SETTING is a patch of BeforeInit's
+# configuration ("name=lua;..."), CHECK "name=value" words, after an optional
+# "host=FILE.exe" and "args=..."; install, package, window: SETTING is a line
+# of the packaged configuration, CHECK a command run after the install (or on
+# the first page); skintool: SETTING is a JSON member, CHECK an entry of the
+# package; elsewhere: CHECK is "FILE|TEXT" of a test that checks the effect.
+rows=(
+  "global_install_basepath|install|global_install_basepath = \"Tabula Data\"|[[ -f \$T_UNIX/Tabula.exe ]] || fail 'not installed below Tabula Data'"
+  "global_union_id|install|global_union_id = 42|reg_is \$T_LM UnionId 'REG_DWORD 0x2a'"
+  "global_oem_union_id|install|global_oem_union_id = 77|reg_is \$T_LM OEMUnionId 'REG_DWORD 0x4d'"
+  "global_version|install|global_version = \"2.3.4.5\"|reg_is \$T_UKEY DisplayVersion 'REG_SZ 2.3.4.5'"
+  "global_product_name|install|global_product_name = \"Tabula Rasa\"|reg_is \$T_UKEY DisplayName 'REG_SZ Tabula Rasa'"
+  "global_company_name|install|global_company_name = \"Tabula Labs\"|reg_is \$T_UKEY Publisher 'REG_SZ Tabula Labs'"
+  "global_main_app_name|install|global_main_app_name = \"Tabula.exe\"|reg_is \$T_UKEY DisplayIcon \"REG_SZ \$T_DIR\\\\Tabula.exe\""
+  "global_product_name_inner|install|global_product_name_inner = \"TabulaX\"|reg_is \$RUN_KEY TabulaX \"REG_SZ \\\"\$T_DIR\\\\Tabula.exe\\\" /auto\""
+  "global_reg_sub_key|install|global_reg_sub_key = \"SOFTWARE\\\\TabulaKey\"|reg_is \$T_LM AppPath \"REG_SZ \$T_DIR\""
+  "global_uninst_sub_key|install|global_uninst_sub_key = \"SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\TabulaEntry\"|reg_is \$T_UKEY InstallLocation \"REG_SZ \$T_DIR\""
+  "global_merchant_id|install|global_merchant_id = \"12345\"|reg_is \$T_CU MerchantID 'REG_SZ 12345'"
+  "global_create_log_folder|install|global_create_log_folder = true|[[ -d \$T_UNIX/log ]] || fail 'no log folder'"
+  "global_custom_reg_list|install|global_custom_reg_list = { { hkey = \"HKCU\", subkey = \"SOFTWARE\\\\TabulaExtra\", value = \"Extra\", datatype = \"REG_SZ\", data = \"x\", overwrite = true } }|reg_is 'HKCU\\SOFTWARE\\TabulaExtra' Extra 'REG_SZ x'"
+  "DesktopShortcutChk|install|DesktopShortcutChk = false|[[ ! -e \"\$DESKTOP_UNIX/Tabula Rasa.lnk\" ]] || fail 'desktop shortcut made'"
+  "StartMenuShortcutChk|install|StartMenuShortcutChk = false|reg_is \$T_CU StartMenuShortcutChk 'REG_DWORD 0x0'; [[ ! -e \$T_PROGRAMS ]] || fail 'start-menu folder made'"
+  "global_import_certificate|install|global_import_certificate = \"tabula.cer\"|[[ ! -e \$T_UNIX/tabula.cer ]] || fail 'certificate left in the install folder'"
+  "global_old_product_name|install|global_old_product_name = \"OldTabula\"|[[ ! -e \$DESKTOP_UNIX/OldTabula.lnk ]] || fail 'former shortcut left'"
+  "global_need_disk_space|install|global_need_disk_space = 1|[[ \$(reg_value \$T_UKEY EstimatedSize) == 'REG_DWORD 0x'[1-9a-f]* ]] || fail 'size not set by packaging'"
+  "global_about_url|install|global_about_url = \"https://tabula.example/\"|reg_is \$T_UKEY URLInfoAbout 'REG_SZ https://tabula.example/'"
+  "global_help_url|install|global_help_url = \"https://tabula.example/help\"|reg_is \$T_UKEY HelpLink 'REG_SZ https://tabula.example/help'"
+  "global_installer_url|elsewhere||tests/deploy/manifest.sh|no winget manifest"
+  "global_package_id|elsewhere||tests/deploy/manifest.sh|mkmanifest.py"
+  "global_legalcopyright|package|global_legalcopyright = \"Copyright Tabula Labs\"|has_u16 \$SETUP 'Copyright Tabula Labs'"
+  "global_skin_tagline|package|global_skin_tagline = \"Tabula tagline\"|svg_has BkViewInit 'Tabula tagline'"
+  "global_skin_features|package|global_skin_features = { \"Feat A\", \"Feat B\" }|svg_has BkViewInit 'Feat A  ·  Feat B'"
+  "global_skin_slide_titles|package|global_skin_slide_titles = { \"Slide A\", \"Slide B\" }|svg_has InstallBk1 'Slide B'; grep -q 'Tag=\"2000\"' \$S/layout.xml || fail 'slides do not turn'"
+  "global_skin_slide_texts|package|global_skin_slide_texts = { \"Text A\", \"Text B\" }|svg_has InstallBk0 'Text A'"
+  "global_skin_licence_note|package|global_skin_licence_note = \"Note N\"|svg_has BkViewInit 'Note N'"
+  "global_skin_complete_text|package|global_skin_complete_text = \"Done D\"|grep -qF 'text=\"Done D\"' \$S/layout.xml || fail 'no completion text'"
+  "global_skin_complete_picture|package|global_skin_complete_picture = \"pic.png\"|unzip -l \$SKIN/skin.zip | grep -q Image/QuickMark.jpg || fail 'no completion picture'"
+  "global_startup_check_visable|window|global_startup_check_visable = false|! visible CheckAutoStartup || fail 'start-up box shown'"
+  "global_licence_url|window|global_licence_url = \"https://tabula.example/licence\"|visible BtnLicenceLink || fail 'licence link hidden'"
+  "global_skin_complete_code|skintool|\"global_skin_complete_code\": \"https://tabula.example/app\"|Image/QRCode_appdownload.bmp"
+  "global_startup_check|script|global_startup_check=false|ShouldStartWithWindowsChk=false global_startup_check=false"
+  "ShouldStartWithWindowsChk|script|global_startup_check=false;ShouldStartWithWindowsChk=true|ShouldStartWithWindowsChk=true"
+  "InstallSearchServer|script|InstallSearchServer=false|InstallSearchServer=false"
+  "global_show_completewindow|script|global_show_completewindow=false|global_show_completewindow=false"
+  "global_enable_ss_install|script|global_enable_ss_install=false|args=/s global_ss_install=false"
+  "global_default_ss_install|script|global_default_ss_install=true|global_ss_install=true global_ss_run=true"
+  "global_disable_analyze_params_from_file_name|script|global_disable_analyze_params_from_file_name=false|host=TabulaX_5_x.exe global_union_id=5"
+  "global_filename_union_id_min|script|global_disable_analyze_params_from_file_name=false;global_filename_union_id_min=6|host=TabulaX_5_x.exe global_union_id=42"
+  "global_filename_union_id_max|script|global_disable_analyze_params_from_file_name=false;global_filename_union_id_max=8|host=TabulaX_9_x.exe global_union_id=42"
+  "global_disable_cover|script|global_disable_cover=true|exits"
+  "global_http_Agent|none"
+  "global_union_id_x64|none"
+  "global_shortcut_name|none"
+  "global_uninstall_useui|none"
+  "global_uninstall_no_start_prompt|none"
+  "global_Uninstall_Suggesstion_url|none"
+  "global_AwardLnk_url|none"
+  "global_kf_QQ|none"
+  "global_kf_QQQ|none"
+  "global_analyze_unionid_from_commandline|none"
+  "QuickLaunchChk|none"
+  "global_app_id|elsewhere||tests/window/stats.sh|stat_appid 163"
+  "global_main_app_name_inner|elsewhere||tests/install/upgrade_lib.sh|still running after the upgrade"
+  "global_main_wnd_cls|elsewhere||tests/install/windowed.sh|ZelvoMainWindow"
+  "global_reg_run_key|elsewhere||tests/install/uninstall.sh|RUN_KEY"
+  "global_cover_unionId|elsewhere||tests/install/upgrade.sh|UnionId"
+  "global_startuseexplorer_level|elsewhere||tests/window/complete.sh|ZIN_WX_EXPLORER=0"
+  "global_start_parameter|elsewhere||tests/window/complete.sh|start parameters passed"
+  "global_install_mutex_guid|elsewhere||tests/spine/instance.sh|global_install_mutex_guid"
+  "global_second_app_name|elsewhere||tests/install/silent.sh|ZelvoSync.exe\\\" action=allow"
+  "global_service_app_name|elsewhere||tests/publisher/install.sh|QingtianSvc"
+  "global_shellext_dll|elsewhere||tests/install/silent.sh|IShellExtZelvo.dll"
+  "global_shellext_dll_x64|elsewhere||tests/install/silent.sh|IShellExtZelvo64.dll"
+  "global_shellext_menu_dll_x64|elsewhere||tests/install/silent.sh|ZelvoShell.dll"
+  "global_udp_un_install_port|elsewhere||tests/install/silent.sh|reports.jsonl"
+  "global_udp_install_uninstall_url|elsewhere||tests/install/silent.sh|reports.jsonl"
+  "global_install_PostURL|elsewhere||tests/install/silent.sh|/api/InstallStat"
+  "global_Uninstall_PostURL|elsewhere||tests/install/uninstall.sh|UnInstallStat"
+  "global_Uninstall_ReasonURL|uninstall|(left out)|[[ \$final_box == answered ]] || fail 'a feedback form came before the final box'"
+  "global_feedback_source_id|elsewhere||tests/uninstall/feedback.sh|come_from\":32772"
+  "global_merchant_id_overwrite|elsewhere||tests/install/upgrade.sh|MerchantID"
+  "global_staging_file_prefix|elsewhere||tests/install/uninstall.sh|JsZ"
+)
+
+# One row per listed value, and no row of a value the list does not have.
+mapfile -t listed < <(grep -v '^#' "$LIST" | awk 'NF { print $1 }')
+declare -A row=()
+for r in "${rows[@]}"; do
+  n="${r%%|*}"
+  [[ -v row[$n] ]] && fail "two rows for $n"
+  row[$n]="$r"
+done
+for n in "${listed[@]}"; do [[ -v row[$n] ]] || fail "no row for $n"; done
+for n in "${!row[@]}"; do printf '%s\n' "${listed[@]}" | grep -qxF "$n" || fail "row for $n, which the list does not have"; done
+# A value read by nothing says so in the list, and only such a value.
+for r in "${rows[@]}"; do
+  IFS='|' read -r n kind _ <<<"$r"
+  line="$(grep -E "^$n " "$LIST")"
+  if [[ $kind == none ]]; then [[ $line == *"read by nothing"* ]] || fail "$n: no effect, but the list does not say so"
+  else [[ $line != *"read by nothing"* ]] || fail "$n has an effect, but the list says it is read by nothing"; fi
+done
+
+# elsewhere: the named test checks the demo's value's effect.
+for r in "${rows[@]}"; do
+  IFS='|' read -r n kind _ file text <<<"$r"
+  [[ $kind == elsewhere ]] || continue
+  grep -qF -- "$text" "$ZIN_SOURCE/$file" 2>/dev/null || fail "$n: $file does not check '$text'"
+done
+
+# The packaged product: every install, package and window row's setting at once.
+P="$S/tabula"
+rm -rf "$P"; mkdir -p "$P/payload"
+cp "$TB/pubapp.exe" "$P/payload/Tabula.exe"
+printf 'not a real certificate\n' > "$P/payload/tabula.cer"
+printf 'data\n' > "$P/payload/data.txt"
+python3 - "$P/pic.png" <<'PY'
+import struct, sys, zlib
+w = h = 8
+raw = b"".join(b"\0" + b"\x20\x80\xc0" * w for _ in range(h))
+def chunk(t, b): return struct.pack(">I", len(b)) + t + b + struct.pack(">I", zlib.crc32(t + b))
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                              + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+PY
+{
+  cat <<'CFG'
+global_main_app_name_inner = "Tabula.exe"
+global_reg_run_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\TabulaX"
+global_app_id = 9
+global_enable_ss_install = true
+CFG
+  for r in "${rows[@]}"; do
+    IFS='|' read -r n kind setting _ <<<"$r"
+    [[ $kind == install || $kind == package || $kind == window ]] && printf '%s\n' "$setting"
+  done
+} > "$P/config.lua"
+(cd "$P" && ZIN_PACKAGE_BUILD="$Q_PKG_BUILD" bash "$ZIN_SOURCE/tools/package.sh" --payload payload \
+   --config config.lua --out out/TabulaSetup.exe > package.out 2>&1) ||
+  { cat "$P/package.out" >&2; fail "packaging failed"; finish; }
+SETUP="$P/out/TabulaSetup.exe"
+unzip -p "$SKIN/skin.zip" Layout/Layout.xml > "$S/layout.xml"
+has_u16() {
+  python3 -c 'import sys; sys.exit(0 if sys.argv[2].encode("utf-16-le") in open(sys.argv[1], "rb").read() else 1)' \
+    "$1" "$2" || fail "$1 lacks '$2'"
+}
+
+run_rows() {  # run_rows KIND...: the checks of those rows
+  local r n kind setting check k
+  for r in "${rows[@]}"; do
+    IFS='|' read -r n kind setting check <<<"$r"
+    for k in "$@"; do [[ $kind == "$k" ]] && { eval "$check" || fail "$n: check failed"; }; done
+  done
+}
+run_rows package
+
+# The window's first page.
+INSTALLER="$SETUP"
+start_installer "$S/rc"
+run_rows window
+WT syscmd CDlgInstall 61536
+wait_gone 30
+
+# A silent install; the former product's shortcut is there before it.
+mkdir -p "$DESKTOP_UNIX"; printf 'x' > "$DESKTOP_UNIX/OldTabula.lnk"
+"${WR[@]}" "$SETUP" /InstallSlience true
+check_eq "$?" 0 "install exit code"
+run_rows install
+
+# BeforeInit of the shipped install chunk with the packaged configuration.
+cp "$ZIN_SOURCE/tests/config/cv_beforeinit.lua" "$ZIN_SOURCE/scripts/instscript.lua" "$S/"
+n=0
+for r in "${rows[@]}"; do
+  IFS='|' read -r name kind setting check <<<"$r"
+  [[ $kind == script ]] || continue
+  host=h.exe args=() want=()
+  for w in $check; do
+    case "$w" in host=*) host="${w#host=}" ;; args=*) args+=("${w#args=}") ;; *) want+=("$w") ;; esac
+  done
+  n=$((n + 1))
+  cp "$TB/luahost.exe" "$S/$host"
+  names="$(printf '%s\n' "${want[@]}" | sed 's/=.*//' | paste -sd,)"
+  rm -f "$S/out$n"
+  ZIN_OUT="$(dos "$S/out$n")" ZIN_CFG_PATCH="$setting" ZIN_CV_NAMES="$names" "${WR[@]}" "$S/$host" \
+    "$(dos "$S/cv_beforeinit.lua")" "$(dos "$P/config.lua")" "$(dos "$S/instscript.lua")" "${args[@]}" >/dev/null 2>"$S/err$n"
+  if [[ ${want[0]} == exits ]]; then
+    [[ ! -e $S/out$n ]] || fail "$name: BeforeInit went on"
+    continue
+  fi
+  for e in "${want[@]}"; do
+    grep -qxF -- "$e" "$S/out$n" 2>/dev/null || fail "$name: want $e, got $(grep "^${e%%=*}=" "$S/out$n" 2>/dev/null) $(head -c 200 "$S/err$n")"
+  done
+done
+
+# The skin tool on its own: a square code picture of an address.
+printf '{ %s }\n' "$(for r in "${rows[@]}"; do IFS='|' read -r _ kind setting _ <<<"$r"; [[ $kind == skintool ]] && echo "$setting"; done | paste -sd,)" > "$S/inputs.json"
+python3 "$ZIN_SOURCE/skin/mkskin.py" --src "$ZIN_SOURCE/skin/src" --work "$S/skinwork" --zip "$S/tool.zip" \
+  --ico "$S/tool.ico" --name Tabula --inputs "$S/inputs.json" || fail "skin tool failed"
+for r in "${rows[@]}"; do
+  IFS='|' read -r n kind _ check <<<"$r"
+  [[ $kind == skintool ]] || continue
+  unzip -l "$S/tool.zip" | grep -qF "$check" || fail "$n: no $check in the package"
+done
+
+# The windowed uninstall: confirmation, user data, no feedback form for a
+# product without a feedback address, the final box.
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/urc")" "$T_DIR\\Uninstall.exe" &
+run=$!
+final_box=none
+UI box 卸载 --text 确定要卸载 --press YES || fail "no confirmation box"
+UI box 卸载 --text 用户数据 --press NO || fail "no user-data box"
+UI box 卸载 --text 卸载 --timeout 60 --press OK --out "$(dos "$S/done.txt")" && final_box=answered
+UI close "Tabula Rasa - 卸载反馈" >/dev/null 2>&1
+wait "$run"
+run_rows uninstall
+check_contains "$S/done.txt" "Tabula Rasa" "final box names the product"
+finish

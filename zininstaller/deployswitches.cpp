@@ -1,0 +1,88 @@
+#include "deployswitches.h"
+
+#include <windows.h>
+
+#include "appglobals.h"
+#include "cvybaselog.h"
+#include "strconv.h"
+#include "unattended.h"
+#include "winhandles.h"
+
+namespace {
+
+const wchar_t kSwitchesTitle[] = L"Setup switches";
+const wchar_t kSwitchesText[] =
+    L"Setup switches:\r\n"
+    L"  /S                  silent and unattended: no window, no question; the exit code tells the result\r\n"
+    L"  /D=path             install folder; must be the last switch, the rest of the line, no quotes\r\n"
+    L"  /LOG=file           also write the log to this file (UTF-8, created or appended to)\r\n"
+    L"  /InstallSlience true       silent install\r\n"
+    L"  /InstallUnattended true    silent and unattended, as /S\r\n"
+    L"  /InstallListenWnd handle   window told when the installation has finished\r\n"
+    L"  /path:folder        install folder (quote it when it holds spaces)\r\n"
+    L"  /?                  this list\r\n"
+    L"Exit codes of unattended runs: 0 done, 3010 done after a restart, 1602 cancelled,\r\n"
+    L"1618 another install is running, 112 not enough disk space, 5 access denied,\r\n"
+    L"32 a file of the product is held, 1603 any other failure.\r\n";
+
+bool WriteHandle(HANDLE h, const std::string& bytes) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
+  DWORD type = ::GetFileType(h);
+  if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return false;
+  DWORD written = 0;
+  return ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+}  // namespace
+
+bool WantsUnattended(const zin::CommandLineMap& m) {
+  return m.Has(kQuietOption) || m.IsValue(kUnattendedOption, u"true");
+}
+
+bool WantsSilent(const zin::CommandLineMap& m) {
+  return WantsUnattended(m) || m.IsValue(kSilentOption, u"true");
+}
+
+bool WriteToConsole(const std::wstring& text, bool error_stream) {
+  const std::string bytes = zin::WideToUtf8(text);
+  // Redirected output (a file or a pipe of the caller) first.
+  if (WriteHandle(::GetStdHandle(error_stream ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), bytes)) return true;
+  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  zin::UniqueFile out(::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  bool ok = false;
+  if (out) {
+    DWORD written = 0;
+    ok = ::WriteConsoleW(out.get(), text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
+  }
+  ::FreeConsole();
+  return ok;
+}
+
+void ShowSwitches() {
+  if (WriteToConsole(kSwitchesText, false)) return;
+  zin::ShowMessageBox(nullptr, kSwitchesText, kSwitchesTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+bool OpenLogCopy(const zin::CommandLineMap& m) {
+  std::u16string file;
+  if (!m.Lookup(kLogOption, &file)) return true;
+  std::string why;
+  if (zin::CVYBaseLog::Instance().AddCopyFile(zin::W(file), &why)) {
+    ZIN_LOG("log copy: {}", zin::WideToUtf8(zin::W(file)));
+    return true;
+  }
+  std::wstring text = L"Setup cannot open the log file \"" + zin::W(file) + L"\": " + zin::Utf8ToWide(why) +
+                      L". Nothing was installed.";
+  ZIN_LOG("{}", zin::WideToUtf8(text));
+  zin::DebugRecord(L"%s\r\n", text);
+  if (!WriteToConsole(text + L"\r\n", true)) zin::ShowMessageBox(nullptr, text, L"Setup", MB_OK | MB_ICONERROR);
+  return false;
+}
+
+bool FolderFromCommandLine(const zin::CommandLineMap& m, std::wstring* folder) {
+  std::u16string d;
+  if (!m.Lookup(kFolderOption, &d)) return false;
+  *folder = zin::W(d);
+  return true;
+}
