@@ -337,8 +337,9 @@ class Finisher {
   ~Finisher() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      done_changed_.wait(lock, [this] { return started_ == finished_; });
       stop_ = true;
+      todo_changed_.notify_all();
+      done_changed_.wait(lock, [this] { return todo_.empty() && started_ == finished_; });
     }
     todo_changed_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -360,12 +361,16 @@ class Finisher {
     job->time = time;
     job->has_attributes = has_attributes;
     job->attributes = attributes;
+    bool wake;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       todo_.push_back(job.get());
       jobs_.push_back(std::move(job));
+      // A thread woken finishes every file handed over by then: waking one
+      // per few files saves most of the wake-ups.
+      wake = todo_.size() >= kBatch;
     }
-    todo_changed_.notify_one();
+    if (wake) todo_changed_.notify_one();
     return Report(kWindow - 1);
   }
 
@@ -381,6 +386,7 @@ class Finisher {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!front->finished) {
           if (jobs_.size() <= keep) return kOk;
+          todo_changed_.notify_all();
           done_changed_.wait(lock, [front] { return front->finished; });
         }
       }
@@ -394,6 +400,7 @@ class Finisher {
 
  private:
   static constexpr size_t kWindow = 32;
+  static constexpr size_t kBatch = 4;
   static constexpr int kNone = -1;
 
   struct Job {
@@ -412,6 +419,7 @@ class Finisher {
   int Fail() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      todo_changed_.notify_all();
       done_changed_.wait(lock, [this] { return todo_.empty() && started_ == finished_; });
     }
     Job& first = *jobs_.front();
