@@ -65,6 +65,8 @@ if(TARGET zelvo_setup)
     OUTPUT_DIR ${ZIN_TEST_BIN}/install OUTPUT_NAME ZelvoSetupNext STAT_LIB_SHA256 "$<TARGET_FILE:qmstat>")
   zin_add_demo_test(install_upgrade ${ZIN_TESTS_DIR}/install/upgrade.sh TIMEOUT 900 LOCKS pending_renames)
   zin_add_demo_test(install_upgrade_windowed ${ZIN_TESTS_DIR}/install/upgrade_windowed.sh TIMEOUT 400 LOCKS pending_renames)
+  # Upgrades and fresh installs killed or failing in the middle, and the next run.
+  zin_add_demo_test(install_killed ${ZIN_TESTS_DIR}/install/killed.sh TIMEOUT 900 LOCKS pending_renames)
 endif()
 zin_add_demo_test(install_paths ${ZIN_TESTS_DIR}/install/paths.sh TIMEOUT 900 LOCKS drive_letters)
 zin_add_demo_test(install_parallel ${ZIN_TESTS_DIR}/install/parallel.sh TIMEOUT 300 LOCKS pending_renames)
@@ -82,3 +84,6 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(install_fulldrive ${ZIN_TESTS_DIR}/install/fulldrive.sh TIMEOUT 180
                    RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;drive_letters")
 endif()
+
+# The install record as the scripts read it.
+zin_add_lua_test(install_record ${ZIN_TESTS_DIR}/install/record_read.lua)

@@ -3,7 +3,7 @@
 # main program running, then N+1 with each update switch of the install
 # script. N+1 goes to N's folder, is reported as kind 3, keeps MerchantID and
 # UnionId and replaces the version values, replaces the service and the
-# running program; the file N+1 dropped stays. Then N over N+1 (an older
+# running program; the file N+1 dropped goes. Then N over N+1 (an older
 # version installs over a newer one), and the uninstall leaves nothing.
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/install/zelvo.sh"
@@ -46,7 +46,10 @@ case_ "/NormalUpdate, silent" no /NormalUpdate /InstallSlience true
 case_ "/ForceUpdate, silent" yes /ForceUpdate /InstallSlience true
 
 # N over N+1: installs like any second installation, with N's files and values;
-# what N+1 added stays.
+# what N+1 added goes, unless the user changed it since: then it stays, logged.
+echo "changed by the user" > "$UP_UNIX/data/added.txt"
+DOWN_LOG="$TEMP_UNIX/Install_$(date +%Y-%m-%d).log"
+: > "$DOWN_LOG" 2>/dev/null
 stat_start "$S/reports-down.jsonl"
 "${WR[@]}" "$SETUP_N" /InstallSlience true
 check_eq "$?" 0 "exit code of N over N+1"
@@ -55,7 +58,9 @@ check_eq "$(report_kinds "$S/reports-down.jsonl")" "3" "N over N+1 reported as k
 cmp -s "$UP_UNIX/Zelvo.exe" "$PAY_N/Zelvo.exe" || fail "N's Zelvo.exe not back"
 check_eq "$(reg_value "$UKEY" DisplayVersion)" "REG_SZ 2.0.0.16" "N's version recorded"
 check_eq "$(reg_value "$UKEY" InstallLocation)" "REG_SZ $UP_DIR" "same folder"
-check_eq "$(cat "$UP_UNIX/data/added.txt" 2>/dev/null)" "only-in-N+1" "the file of N+1 stays"
+check_eq "$(cat "$UP_UNIX/data/added.txt" 2>/dev/null)" "changed by the user" "the file of N+1 the user changed stays"
+check_contains "$DOWN_LOG" 'added.txt was changed since it was installed, kept' "the kept file logged"
+check_not_contains "$UP_UNIX/Uninst.rec" "added.txt" "N's record names the file of N+1"
 
 check_uninstall_leaves_nothing
 [[ ! -e $UP_UNIX/data/added.txt ]] || fail "data\\added.txt left after the uninstall"

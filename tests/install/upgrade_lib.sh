@@ -1,6 +1,7 @@
 # Shared steps of the upgrade tests (source after lib.sh, zelvo.sh and uninst.sh):
 # version N of the demo product (2.0.0.16, with data\dropped.txt) and N+1
-# (2.0.1.0: Zelvo.exe changed, data\added.txt added, data\dropped.txt dropped).
+# (2.0.1.0: Zelvo.exe changed, data\added.txt added, data\dropped.txt dropped:
+# the upgrade removes it, as N's record names it).
 SETUP_N="$TB/install/ZelvoSetupN.exe"
 SETUP_NEXT="$TB/install/ZelvoSetupNext.exe"
 PAY_N="$TB/install/upgrade_n"
@@ -52,7 +53,10 @@ check_next_installed() {
     [[ $f == ./http.cer ]] && continue  # imported, then deleted
     cmp -s "$PAY_NEXT/$f" "$UP_UNIX/$f" || fail "$1: $f is not N+1's"
   done < <(cd "$PAY_NEXT" && find . -type f)
-  check_eq "$(cat "$UP_UNIX/data/dropped.txt" 2>/dev/null)" "only-in-N" "$1: the file N+1 dropped stays"
+  # N recorded it and nobody changed it since: the upgrade removes it.
+  [[ ! -e $UP_UNIX/data/dropped.txt ]] || fail "$1: the file N+1 dropped stays"
+  [[ -f $UP_UNIX/Uninst.rec ]] || fail "$1: no install record"
+  check_not_contains "$UP_UNIX/Uninst.rec" "dropped.txt" "$1: the record names the dropped file"
   [[ ! -e $PROGRAM_UNIX ]] || fail "$1: N+1 went to the default folder"
   cmp -s "$UP_UNIX/Uninst.dar0" "$ZIN_BUILD/luac/fx_upgrade_next/GLOBAL_VAR.LUAC" || fail "$1: Uninst.dar0 is not N+1's"
   check_reg_values "$1" <<EOT

@@ -56,7 +56,7 @@ check_eq "$?" 0 "install exit code"
 
 # Files: every payload file with its bytes, and our uninstaller beside them.
 tree_sums "$S/payload" > "$S/want.txt"
-tree_sums "$Q_UNIX" | grep -v -e ' Uninstall.exe$' -e ' Uninst.dar[01]$' > "$S/got.txt"
+tree_sums "$Q_UNIX" | grep -v -e ' Uninstall.exe$' -e ' Uninst.dar[01]$' -e ' Uninst.rec$' > "$S/got.txt"
 cmp -s "$S/want.txt" "$S/got.txt" || fail "installed files differ from the payload: $(diff "$S/want.txt" "$S/got.txt" | head -5)"
 [[ -f $Q_UNIX/空文件.dat && ! -s $Q_UNIX/空文件.dat ]] || fail "the empty file is missing or not empty"
 # The archive holds the payload's times (not those of an earlier packaging with
@@ -67,6 +67,7 @@ has "$Q_UNIX/Uninstall.exe" "$(hex16 '晴天笔记')" || fail "uninstaller's ver
 has "$Q_UNIX/Uninstall.exe" "$(hex16 '3.1.0.7')" || fail "uninstaller's version information lacks the version"
 has "$Q_UNIX/Uninstall.exe" "$icon_bytes" || fail "uninstaller lacks the product's icon"
 [[ -s $Q_UNIX/Uninst.dar0 && -s $Q_UNIX/Uninst.dar1 ]] || fail "uninstaller data files missing"
+check_contains "$Q_UNIX/Uninst.rec" "F n 0 - 空文件.dat" "install record names the empty file"
 
 # Every value under the product's keys.
 today="$(date +%Y%m%d)"

@@ -96,6 +96,7 @@ TEST(InstallJournal, StepsReadBack) {
   // Names that cannot be written give no line at all.
   EXPECT_EQ(j::NewLine(File(u"..\\x", 1, 1)), "");
   EXPECT_EQ(j::ReplaceLine(1, Folder(u"a")), "");
+  EXPECT_EQ(j::RemoveLine(1, Folder(u"a")), "");
   EXPECT_EQ(j::UndoLine(u"two words", {}), "");
   EXPECT_EQ(j::UndoLine(u"", {}), "");
 }
@@ -111,6 +112,8 @@ TEST(InstallJournal, BadJournalsSayWhichLine) {
       {h + "N F n 1 - ..\\boot.ini\r\n", 2},
       {h + "R x F n 1 - a\r\n", 2},
       {h + "R 1 D n a\r\n", 2},  // folders are never replaced
+      {h + "X 1 D n a\r\n", 2},
+      {h + "X F n 1 - a\r\n", 2},
       {h + "Q\r\n", 2},
       {h + "CC\r\n", 2},
       {h + "C\r\nN D n a\r\n", 3},  // nothing after the commit
@@ -140,12 +143,19 @@ TEST(InstallJournal, NewRecordFromSteps) {
   std::string text = j::HeaderLine() + j::FolderLine(true) + j::ParentsLine(0) +
                      j::KeepLine(Folder(u"data", true)) + j::NewLine(File(u"data\\a.txt", 1, 1)) +
                      j::ReplaceLine(1, File(u"Zelvo.exe", 2, 2, true)) +
-                     j::ReplaceLine(2, File(u"DATA/A.TXT", 3, 3, true));
+                     j::ReplaceLine(2, File(u"DATA/A.TXT", 3, 3, true)) +
+                     // Deleted by the script after it was written: not recorded.
+                     j::NewLine(File(u"http.cer", 4, 4)) + j::RemoveLine(3, File(u"HTTP.cer", 4, 0)) +
+                     // Deleted, then written again by the payload: recorded.
+                     j::RemoveLine(4, File(u"shell.dll", 5, 0, true)) +
+                     j::NewLine(File(u"shell.dll", 6, 6));
   j::Parsed p = j::ParseJournal(text);
-  ASSERT_TRUE(p.ok);
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.steps[7].kind, j::StepKind::kRemove);
+  EXPECT_EQ(p.steps[7].aside, 3u);
   EXPECT_EQ(j::NewRecord(p),
             "ZINSTALL-RECORD 1\r\nI e\r\nP 0\r\nD e data\r\nF e 3 00000003 DATA\\A.TXT\r\n"
-            "F e 2 00000002 Zelvo.exe\r\n");
+            "F e 2 00000002 Zelvo.exe\r\nF n 6 00000006 shell.dll\r\n");
   zin::installrec::Parsed back = zin::installrec::ParseRecord(j::NewRecord(p));
   EXPECT_TRUE(back.ok);
 }

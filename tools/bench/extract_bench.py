@@ -3,7 +3,7 @@
 native `7zz x -mmt1` on the same archive, at several core counts.
 
 extract_bench.py [--runs N] [--build DIR] [--kind product|small ...] [--cores "1 2 4"]
-                 [--today-exe X7BENCH.exe]
+                 [--today-exe X7BENCH.exe] [--before-exe X7BENCH.exe] [--transaction]
 
 For each payload kind (mkbenchpayload.py: product, a real product's shape with
 already-compressed packs; small, many small files) it embeds the packaging
@@ -11,7 +11,10 @@ step's archive as "_7Z" "APP.7Z" in a copy of the bench host and runs, bound
 to the first C cores by taskset for each C of --cores, in turn: ours, the
 peer given by --today-exe (a bench host built from an earlier tree, carrying
 the same files as one solid block, the archive layout of that time) and
-7zz x -mmt1. The Wine figure is the time of the Lua_UnCompress7z call inside
+7zz x -mmt1; with --before-exe also a bench host built from an earlier tree
+on the same archive as ours (a change's cost before and after); with
+--transaction ours runs inside an install transaction (journal, record and
+commit in its time), as the installer does. The Wine figure is the time of the Lua_UnCompress7z call inside
 the process, with the process's peak working set. One warm-up round, then N
 rounds (default 5); every figure printed is a ratio against a peer of the
 same round. A persistent wineserver runs in a prefix of its own (BUILD/wine/bench).
@@ -42,6 +45,8 @@ def main():
     ap.add_argument("--kind", nargs="+", default=["product", "small"], choices=["product", "small"])
     ap.add_argument("--cores", default="1 2 4")
     ap.add_argument("--today-exe", help="bench host of an earlier tree (x7bench.exe)")
+    ap.add_argument("--before-exe", help="bench host of an earlier tree, run on our archive")
+    ap.add_argument("--transaction", action="store_true", help="ours inside an install transaction")
     a = ap.parse_args()
     if a.runs < 1:
         sys.exit("--runs must be at least 1")
@@ -67,6 +72,10 @@ def main():
     if a.today_exe:
         today = os.path.join(work, "x7today.exe")
         shutil.copyfile(a.today_exe, today)
+    before = None
+    if a.before_exe:
+        before = os.path.join(work, "x7before.exe")
+        shutil.copyfile(a.before_exe, before)
     wine_out = os.path.join(env["WINEPREFIX"], "drive_c", "x7out")
     native_out = os.path.join(work, "native_out")
     try:
@@ -80,6 +89,8 @@ def main():
                               os.path.join(kw, "x7ours.exe"))}
             if today:
                 hosts["today"] = (today, single, os.path.join(kw, "x7today_app.exe"))
+            if before:
+                hosts["before"] = (before, arc, os.path.join(kw, "x7before_app.exe"))
             for exe, archive, app in hosts.values():
                 subprocess.run(["wine", exe, "embed", dos(build, archive), dos(build, app)], env=env,
                                check=True)
@@ -93,14 +104,16 @@ def main():
                     for name, (_, _, app) in hosts.items():
                         shutil.rmtree(wine_out, ignore_errors=True)
                         os.makedirs(wine_out)
-                        p = subprocess.run(cpus + ["wine", app, "run", "C:\\x7out"], env=env,
+                        tx = ["tx"] if a.transaction and name == "ours" else []
+                        p = subprocess.run(cpus + ["wine", app, "run", "C:\\x7out"] + tx, env=env,
                                            capture_output=True, text=True)
                         fields = dict(kv.split("=") for kv in p.stdout.split())
                         if p.returncode != 0 or fields.get("ok") != "1":
                             sys.exit("%s: Lua_UnCompress7z failed: %s %s" % (name, p.stdout, p.stderr))
                         if i == 0:
                             chk = subprocess.run([sys.executable, os.path.join(ROOT, "tools/bench/checktree.py"),
-                                                  payload, wine_out], capture_output=True, text=True)
+                                                  payload, wine_out] + (["--extra", "Uninst.rec"] if tx else []),
+                                                 capture_output=True, text=True)
                             if chk.returncode != 0:
                                 sys.exit("%s: extracted files differ: %s" % (name, chk.stdout))
                         rows.setdefault((name, c), []).append(
@@ -122,6 +135,8 @@ def main():
                 return [p[col] / q[col] for p, q in zip(rows[(x, c)], rows[(y, c)])]
             for c in cores:
                 print("  %d core%s: ours / 7zz -mmt1 %s" % (c, "s" if c > 1 else " ", st(ratio("ours", "7zz", c))))
+                if before:
+                    print("           ours / before      %s" % st(ratio("ours", "before", c)))
                 if today:
                     print("           ours / today       %s%s" % (st(ratio("ours", "today", c)),
                           "   goal <= 1: %s" % ("met" if statistics.median(ratio("ours", "today", c)) <= 1

@@ -5,6 +5,8 @@
 //                                          engine; prints result, seconds, peak
 //                                          working set and the working set before
 //                                          the call
+//   x7bench.exe run DEST tx                the same inside an install transaction of
+//                                          DEST (journal, record, commit), timed whole
 #include <windows.h>
 #include <psapi.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "installtx.h"
 #include "strconv.h"
 #include "zinscriptengine.h"
 
@@ -37,7 +40,7 @@ int Embed(const wchar_t* archive, const wchar_t* out) {
   return EndUpdateResourceW(h, FALSE) ? 0 : 3;
 }
 
-int Run(const wchar_t* dest) {
+int Run(const wchar_t* dest, bool transaction) {
   LockedEngine e = ZINScriptEngine::Lock();
   std::string src = "bench_ok = Lua_UnCompress7z('APP.7Z', [[" + zin::WideToUtf8(dest) + "]])";
   PROCESS_MEMORY_COUNTERS before = {sizeof before};
@@ -45,7 +48,13 @@ int Run(const wchar_t* dest) {
   LARGE_INTEGER f, t0, t1;
   QueryPerformanceFrequency(&f);
   QueryPerformanceCounter(&t0);
+  std::wstring why;
+  if (transaction && !zin::tx::Transaction::Begin(dest, L"", &why)) {
+    fwprintf(stderr, L"x7bench: no transaction: %ls\n", why.c_str());
+    return 1;
+  }
   bool ran = e.DoBuffer(src.data(), src.size(), "bench");
+  if (transaction) ran = zin::tx::Transaction::CommitCurrent() && ran;
   QueryPerformanceCounter(&t1);
   bool ok = ran && e.GetGlobalBool("bench_ok");
   PROCESS_MEMORY_COUNTERS pmc = {sizeof pmc};
@@ -61,7 +70,9 @@ int Run(const wchar_t* dest) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wstring(argv[1]) == L"embed") return Embed(argv[2], argv[3]);
-  if (argc == 3 && std::wstring(argv[1]) == L"run") return Run(argv[2]);
-  fwprintf(stderr, L"usage: x7bench embed ARCHIVE OUT.exe | x7bench run DEST\n");
+  if (argc == 3 && std::wstring(argv[1]) == L"run") return Run(argv[2], false);
+  if (argc == 4 && std::wstring(argv[1]) == L"run" && std::wstring(argv[3]) == L"tx")
+    return Run(argv[2], true);
+  fwprintf(stderr, L"usage: x7bench embed ARCHIVE OUT.exe | x7bench run DEST [tx]\n");
   return 2;
 }

@@ -13,6 +13,7 @@
 #include "installtx.h"
 #include "wellknownfolders.h"
 #include "portable/deleteguard.h"
+#include "reparsepath.h"
 #include "shellfileop.h"
 #include "strconv.h"
 #include "systemnames.h"
@@ -104,8 +105,23 @@ int Lua_RenameFile(lua_State* L) {
   return BoolResult(L, true);
 }
 
+// Inside the install transaction a file the script deletes is moved aside
+// (put back should the install fail). True when that was done; *ok is then
+// the result.
+// A path behind a link is left to the caller, which refuses it with its record.
+bool DeletedInTransaction(lua_State* L, const std::wstring& path, bool* ok) {
+  if (zin::PathCrossesReparsePoint(zin::host::InstallFolder(L), path, true)) return false;
+  bool handled = false;
+  DWORD error = 0;
+  *ok = zin::tx::Transaction::RemoveFile(path, &handled, &error);
+  if (handled && !*ok) DebugRecord(L"Delete %s failed!\r\n", path);
+  return handled;
+}
+
 int Lua_DeleteFile(lua_State* L) {
   std::wstring path = PathArg(L, 1);
+  bool removed = false;
+  if (DeletedInTransaction(L, path, &removed)) return BoolResult(L, removed);
   zin::PromptedDelete d = zin::DeleteWithRetryPrompt(
       path, kPromptDeleteFlags, [&] { return ShellDeleteRefused(L, "Lua_DeleteFile", path); });
   switch (d.outcome) {
@@ -128,6 +144,8 @@ int Lua_DeleteFileEx(lua_State* L) {
   std::wstring path = PathArg(L, 1);
   if (!Exists(path)) return BoolResult(L, true);
   if (ShellDeleteRefused(L, "Lua_DeleteFileEx", path)) return BoolResult(L, false);
+  bool removed = false;
+  if (DeletedInTransaction(L, path, &removed)) return BoolResult(L, removed);
   return BoolResult(L, ShellFileOp(FO_DELETE, kQuietDeleteFlags, path, nullptr) == 0);
 }
 
@@ -140,7 +158,10 @@ int Lua_DelFileRecursive(lua_State* L) {
     ZINScriptEngine::DeleteDirectories(path, zin::host::InstallFolder(L));
   } else {
     DebugRecord(L"Path is file!");
-    if (!RefusedThroughLink(L, L"Lua_DelFileRecursive", path)) ::DeleteFileW(path.c_str());
+    bool removed = false;
+    if (!RefusedThroughLink(L, L"Lua_DelFileRecursive", path) &&
+        !DeletedInTransaction(L, path, &removed))
+      ::DeleteFileW(path.c_str());
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "installtx.h"
 
+#include <shlobj.h>
+
 #include <7zCrc.h>
 
 #include <cstdlib>
@@ -98,6 +100,17 @@ bool DeleteAnyFile(const std::wstring& p) {
   if (a & FILE_ATTRIBUTE_DIRECTORY) return false;
   if (a & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(p.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
   return ::DeleteFileW(p.c_str()) != 0 || !Exists(p);
+}
+
+// A killed run's handles close a moment after it ends: a step that fails is
+// tried again for a while before it counts as failed.
+template <class Step>
+bool Patiently(Step step) {
+  for (int i = 0; i < 20; ++i) {
+    if (step()) return true;
+    ::Sleep(100);
+  }
+  return false;
 }
 
 // A folder that is a reparse point, or holds something, stays.
@@ -254,20 +267,23 @@ bool UndoSteps(const std::wstring& folder, const j::Parsed& journal) {
         }
         if (s.entry.folder) {
           RemoveEmptyFolder(path);
-        } else if (!DeleteAnyFile(path)) {
+        } else if (!Patiently([&] { return DeleteAnyFile(path); })) {
           ZIN_LOG("rollback: {} could not be removed, error {}", WideToUtf8(path), ::GetLastError());
           clean = false;
         }
         break;
-      case j::StepKind::kReplace: {
+      case j::StepKind::kReplace:
+      case j::StepKind::kRemove: {
         if (!Below(folder, s.entry.path, &path)) {
           ZIN_LOG("rollback: {} lies behind a link, left alone", WideToUtf8(path));
           break;
         }
         std::wstring aside = TxFolder(folder) + L"\\" + W(j::AsideName(s.aside));
         if (!Exists(aside)) break;  // never moved: the old file is where it was
-        if (!DeleteAnyFile(path) ||
-            !::MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (!Patiently([&] {
+              return DeleteAnyFile(path) &&
+                     ::MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+            })) {
           ZIN_LOG("rollback: {} could not be put back, error {}", WideToUtf8(path),
                   ::GetLastError());
           clean = false;
@@ -349,7 +365,7 @@ bool FinishCommit(const std::wstring& folder, const j::Parsed& journal) {
     return false;
   }
   for (const j::Step& s : journal.steps) {
-    if (s.kind != j::StepKind::kReplace) continue;
+    if (s.kind != j::StepKind::kReplace && s.kind != j::StepKind::kRemove) continue;
     std::wstring aside = TxFolder(folder) + L"\\" + W(j::AsideName(s.aside));
     if (!DeleteAnyFile(aside))
       ::MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
@@ -433,6 +449,11 @@ bool Transaction::Begin(const std::wstring& folder_in, const std::wstring& produ
   Settled left = Recover(folder);
   if (left == Settled::kBusy || left == Settled::kFailed) {
     *why = L"an earlier install's journal in " + folder + L" could not be settled";
+    return false;
+  }
+  // Rolling back a killed fresh install removes the folder this run made.
+  if (!Exists(folder) && ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr) != ERROR_SUCCESS) {
+    *why = L"the install folder " + folder + L" cannot be made again";
     return false;
   }
   std::unique_ptr<Transaction> t(new Transaction());
@@ -616,6 +637,30 @@ bool Transaction::AddUndoStep(const std::wstring& kind, const std::vector<std::w
   std::vector<std::u16string> a;
   for (const std::wstring& s : args) a.push_back(U16(s));
   return t->Append(j::UndoLine(U16(kind), a));
+}
+
+bool Transaction::RemoveFile(const std::wstring& path, bool* handled, DWORD* error) {
+  *handled = false;
+  Transaction* t = Current();
+  Entry e;
+  if (!t || !t->Relative(Full(path), &e.path) || t->IsOwnName(e.path)) return true;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return true;
+  *handled = true;
+  e.existed = t->Existed(e.path, true);
+  e.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  uint32_t k = t->NextAside();
+  if (!t->Append(j::RemoveLine(k, e))) {
+    *error = ERROR_WRITE_FAULT;
+    return false;
+  }
+  if (!::MoveFileExW(path.c_str(), t->AsidePath(k).c_str(), 0)) {
+    *error = ::GetLastError();
+    return false;
+  }
+  return true;
 }
 
 bool StagedFile::Prepare(const std::wstring& path, uint64_t size, DWORD* error) {

@@ -71,6 +71,11 @@ class Transaction {
   // journaled. False when the step could not be written.
   static bool BeforeValueChange(HKEY root, const std::wstring& key, const std::wstring& name);
   static bool BeforeKeyCreate(HKEY root, const std::wstring& key);
+  // A file the scripts delete inside the transaction's folder is moved
+  // aside instead (put back on rollback, deleted at the commit): *handled
+  // then. False with the error when that failed. Folders, files elsewhere
+  // or without a transaction: not handled, the caller deletes.
+  static bool RemoveFile(const std::wstring& path, bool* handled, DWORD* error);
   // An undo step of the scripts, run on rollback (last registered first).
   static bool AddUndoStep(const std::wstring& kind, const std::vector<std::wstring>& args);
 

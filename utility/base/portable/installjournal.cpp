@@ -133,8 +133,9 @@ const char* ParseStep(std::string_view line, Step* s) {
     case 'K':
       s->kind = k == 'N' ? StepKind::kNew : StepKind::kKeep;
       return installrec::ParseEntry(rest, &s->entry);
-    case 'R': {
-      s->kind = StepKind::kReplace;
+    case 'R':
+    case 'X': {
+      s->kind = k == 'R' ? StepKind::kReplace : StepKind::kRemove;
       size_t sp = rest.find(' ');
       uint64_t v = 0;
       if (sp == std::string_view::npos || !Number(rest.substr(0, sp), 0xFFFFFFFFu, &v))
@@ -182,6 +183,11 @@ std::string NewLine(const Entry& e) {
 std::string ReplaceLine(uint32_t aside, const Entry& e) {
   std::string f = Fields(e);
   return f.empty() || e.folder ? std::string() : "R " + std::to_string(aside) + " " + f + "\r\n";
+}
+
+std::string RemoveLine(uint32_t aside, const Entry& e) {
+  std::string f = Fields(e);
+  return f.empty() || e.folder ? std::string() : "X " + std::to_string(aside) + " " + f + "\r\n";
 }
 
 std::string KeepLine(const Entry& e) {
@@ -268,25 +274,28 @@ Parsed ParseJournal(std::string_view text) {
 std::string NewRecord(const Parsed& journal) {
   bool existed = true;
   unsigned levels = 0;
-  std::vector<const Entry*> order;
+  std::vector<const Entry*> order;  // null: taken out
   std::unordered_map<std::u16string, size_t> at;
   for (const Step& s : journal.steps) {
     if (s.kind == StepKind::kFolder) existed = s.folder_existed;
     if (s.kind == StepKind::kParents) levels = s.levels;
-    if (s.kind != StepKind::kNew && s.kind != StepKind::kReplace && s.kind != StepKind::kKeep)
+    if (s.kind != StepKind::kNew && s.kind != StepKind::kReplace && s.kind != StepKind::kKeep &&
+        s.kind != StepKind::kRemove)
       continue;
+    const Entry* e = s.kind == StepKind::kRemove ? nullptr : &s.entry;
     std::u16string key = installrec::ComparableRelative(s.entry.path);
     auto it = at.find(key);
     if (it == at.end()) {
       at.emplace(std::move(key), order.size());
-      order.push_back(&s.entry);
+      order.push_back(e);
     } else {
-      order[it->second] = &s.entry;
+      order[it->second] = e;
     }
   }
   std::string text = installrec::HeaderLine() + installrec::InstallFolderLine(existed) +
                      installrec::ParentsLine(levels);
-  for (const Entry* e : order) text += installrec::EntryLine(*e);
+  for (const Entry* e : order)
+    if (e) text += installrec::EntryLine(*e);
   return text;
 }
 

@@ -15,6 +15,8 @@
 //                             as "~zin<k>.tmp" in the same folder, the old
 //                             one moved to "Uninst.tx\<k>", then the new
 //                             one renamed into place
+//   X <k> <F record fields>   about to remove it (the scripts' delete): the
+//                             file is moved to "Uninst.tx\<k>" instead
 //   K <D or F record fields>  there already and left as it is (recorded only)
 //   G <view> <root> <key> <name> <old>
 //                             a registry value about to be set or deleted:
@@ -57,14 +59,14 @@ struct RegistryValue {
   std::string data;  // the old bytes as stored
 };
 
-enum class StepKind { kFolder, kParents, kNew, kReplace, kKeep, kValue, kKey, kUndo, kCommit };
+enum class StepKind { kFolder, kParents, kNew, kReplace, kRemove, kKeep, kValue, kKey, kUndo, kCommit };
 
 struct Step {
   StepKind kind = StepKind::kCommit;
   bool folder_existed = true;    // kFolder
   unsigned levels = 0;           // kParents
-  uint32_t aside = 0;            // kReplace
-  installrec::Entry entry;       // kNew, kReplace, kKeep
+  uint32_t aside = 0;            // kReplace, kRemove
+  installrec::Entry entry;       // kNew, kReplace, kRemove, kKeep
   RegistryValue value;           // kValue, kKey (key only)
   std::u16string undo_kind;      // kUndo
   std::vector<std::u16string> undo_args;
@@ -76,6 +78,7 @@ std::string ParentsLine(unsigned levels);
 // Empty when the entry's path is not a safe relative path.
 std::string NewLine(const installrec::Entry& e);
 std::string ReplaceLine(uint32_t aside, const installrec::Entry& e);
+std::string RemoveLine(uint32_t aside, const installrec::Entry& e);
 std::string KeepLine(const installrec::Entry& e);
 std::string ValueLine(const RegistryValue& v);
 std::string KeyLine(const RegistryValue& v);
@@ -99,7 +102,7 @@ Parsed ParseJournal(std::string_view text);
 
 // The install record the transaction leaves: its I and P lines and, in
 // journal order, one entry per path (N, R and K steps; the last step of a
-// path wins). Text, ready to be written.
+// path wins, and an X step takes the path out). Text, ready to be written.
 std::string NewRecord(const Parsed& journal);
 
 // What the commit removes of the installed version: the files of old that
