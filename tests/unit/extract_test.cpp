@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -226,10 +227,12 @@ TEST(ExtractLoop, FinishingThreadsChangeNothingButWhereFilesAreFinished) {
       {"linked file", "", CreateErrorAction::kFail, "D\\ro.txt", ""},
       {"one file kept on the writer", "", CreateErrorAction::kFail, "", "D\\plain.txt"},
   };
+  // The last keeps files over 1 MiB (big.7z's) on the calling thread.
   struct {
     unsigned finishers, workers;
-    size_t budget;
-  } threads[] = {{1, 0, size_t(64) << 20}, {3, 0, size_t(64) << 20}, {4, 3, 1}};
+    size_t budget, limit;
+  } threads[] = {{1, 0, size_t(64) << 20, SIZE_MAX}, {3, 0, size_t(64) << 20, SIZE_MAX},
+                 {4, 3, 1, size_t(1) << 20}};
   for (const char* a : archives) {
     for (const Setup& s : setups) {
       RecordingWriter alone;
@@ -243,6 +246,7 @@ TEST(ExtractLoop, FinishingThreadsChangeNothingButWhereFilesAreFinished) {
         o.finishers = t.finishers;
         o.workers = t.workers;
         o.memory_budget = t.budget;
+        o.finish_limit = t.limit;
         DetachingWriter w;
         w.fail_create = s.fail_create;
         w.action = s.action;
@@ -254,9 +258,10 @@ TEST(ExtractLoop, FinishingThreadsChangeNothingButWhereFilesAreFinished) {
         SplitLog got(w.log);
         EXPECT_EQ(got.made, seq.made) << where;
         EXPECT_EQ(got.reports, seq.reports) << where;
+        const bool big = std::string(a) == "big.7z";
         for (auto& f : seq.finishing) {
           auto d = w.files.find(f.first);
-          if (f.first == s.keep) {
+          if (f.first == s.keep || (big && t.limit < alone.data.size())) {
             EXPECT_EQ(d, w.files.end()) << where;
             EXPECT_EQ(got.finishing[f.first], f.second) << where;
             continue;
@@ -264,7 +269,7 @@ TEST(ExtractLoop, FinishingThreadsChangeNothingButWhereFilesAreFinished) {
           ASSERT_NE(d, w.files.end()) << where << " " << f.first;
           EXPECT_EQ(d->second->log, f.second) << where << " " << f.first;
         }
-        if (std::string(a) == "big.7z") {
+        if (big && t.limit >= alone.data.size()) {
           ASSERT_EQ(w.files.size(), 1u);
           EXPECT_EQ(w.files.begin()->second->data, alone.data) << where;
           EXPECT_EQ(w.files.begin()->second->pieces, alone.pieces) << where;

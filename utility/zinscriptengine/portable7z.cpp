@@ -565,7 +565,7 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
         }
       }
       std::unique_ptr<IOutputFile> detached;
-      if (finisher.Active()) detached = out.Detach(full);
+      if (finisher.Active() && size <= options.finish_limit) detached = out.Detach(full);
       if (detached) {
         const bool has_time = SzBitWithVals_Check(&db->MTime, i);
         const bool has_attributes = SzBitWithVals_Check(&db->Attribs, i);

@@ -141,6 +141,9 @@ struct ExtractOptions {
   // reported before any other script callback, any failure, a file kept on
   // the writer, and the return.
   unsigned finishers = 0;
+  // Largest file handed to them: a large file's time goes into its bytes,
+  // which the calling thread writes as fast, while its block is held.
+  size_t finish_limit = size_t(1) << 20;
 };
 
 // True when an entry name stays below the destination: no empty name, no
