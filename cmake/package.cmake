@@ -205,7 +205,9 @@ function(zin_add_installer name)
   add_custom_command(OUTPUT "${out}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
     COMMAND ${Python3_EXECUTABLE} ${ZIN_PERES} write --in ${ZIN_INSTALLER_CORE} --out "${out}" "@${argfile}"
-    DEPENDS ${deps} ${argfile} ${ZIN_INSTALLER_CORE} ${ZIN_PERES} ${ZIN_INSTALLER_MANIFEST}
+    # Sealing: the last step, after every resource is in place (signing comes after).
+    COMMAND ${Python3_EXECUTABLE} ${ZIN_TOOLS_DIR}/sealexe.py "${out}"
+    DEPENDS ${deps} ${argfile} ${ZIN_INSTALLER_CORE} ${ZIN_PERES} ${ZIN_INSTALLER_MANIFEST} ${ZIN_TOOLS_DIR}/sealexe.py
     COMMENT "installer ${fname}.exe")
   add_custom_target(${name} ALL DEPENDS "${out}")
   add_dependencies(${name} zininstaller_core_exe_kit zin_default_icon)
@@ -221,7 +223,7 @@ endfunction()
 # programs, the packaging command and its tools, the shipped scripts, the
 # default skin's sources and icon. Its layout is the tree's, so the same
 # packaging command runs in both.
-set(ZIN_KIT_FILES tools/package.sh tools/peres.py tools/mkpayload.py tools/pkgconfig.lua
+set(ZIN_KIT_FILES tools/package.sh tools/peres.py tools/mkpayload.py tools/pkgconfig.lua tools/sealexe.py
     tools/signpayload.py zininstaller/zininstaller.manifest skin/mkskin.py)
 function(zin_kit_targets)
   set(outs "")

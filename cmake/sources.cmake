@@ -11,7 +11,8 @@ set(ZIN_BASE_PORTABLE_SOURCES
   utility/base/portable/deleteguard.cpp utility/base/portable/installpath.cpp
   utility/base/portable/installjournal.cpp utility/base/portable/installrecord.cpp
   utility/base/portable/recordformat.cpp utility/base/portable/regdata.cpp
-  utility/base/portable/programfilesdrive.cpp)
+  utility/base/portable/programfilesdrive.cpp utility/base/portable/sealcheck.cpp
+  utility/base/portable/undosteps.cpp)
 set(ZIN_SKIN_PORTABLE_SOURCES
   skinui/portable/imagestring.cpp skinui/portable/layoutmath.cpp skinui/portable/layoutxml.cpp
   skinui/portable/raster.cpp skinui/portable/zipreader.cpp)

@@ -331,6 +331,14 @@ local function RemoveOldService()
   end
 end
 
+-- A fresh install (no earlier one to go back to) that is rolled back undoes
+-- what it registered; an upgrade's registrations name the same files, which
+-- the rollback puts back.
+local fresh_install = false
+local function AddUndo(program, params)
+  if fresh_install and Lua_AddUndoStep then Lua_AddUndoStep(program, params) end
+end
+
 local function InstallProductService()
   local path = service_program and global_install_path .. "\\" .. service_program
   if not path or not Lua_PathFileExists(path) then
@@ -338,6 +346,7 @@ local function InstallProductService()
     return
   end
   Lua_Exec(path, "", "--install", true)
+  AddUndo(path, "--uninstall")
 end
 
 function notify_association_changed()
@@ -482,6 +491,7 @@ function ZINSE_OnInstall()
   local R, U = global_reg_sub_key, global_uninst_sub_key
   local dir = global_install_path
   unlock_product_files = LockProductFiles()
+  fresh_install = Lua_RegQuery("HKLM", U, "InstallLocation") == nil
 
   RemoveOldService()
   Lua_KillAllTaskByName(global_main_app_name_inner)
@@ -620,6 +630,9 @@ function ZINSE_OnInstall()
   for _, rel in ipairs(ShellExtensions()) do
     if rel and Lua_PathFileExists(dir .. "\\" .. rel) then
       Lua_RegistDll(dir .. "\\" .. rel, "/i /s", false)
+      -- The system's own regsvr32 (Sysnative: not redirected for a 32-bit host).
+      local regsvr = Lua_IsWow64() and Lua_ExpandEnv("%SystemRoot%\\Sysnative\\regsvr32.exe") or SystemProgram("regsvr32.exe")
+      AddUndo(regsvr, '/u /s "' .. dir .. "\\" .. rel .. '"')
       registered = registered + 1
     end
   end

@@ -299,6 +299,200 @@ local function StagingName()
 end
 local function SameFile(a, b) return string.lower(tostring(a)) == string.lower(tostring(b)) end
 
+---------------------------------------------------------------------------
+-- Uninstall by the install record
+---------------------------------------------------------------------------
+
+local k32 = GLibTab["kernel32"]
+local FindFirst = k32 and k32:Get("FindFirstFileW", "int")
+local FindNext = k32 and k32:Get("FindNextFileW", "int")
+local FindClose = k32 and k32:Get("FindClose", "int")
+local RemoveDirectory = k32 and k32:Get("RemoveDirectoryW", "int")
+local FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_REPARSE_POINT = 0x10, 0x400
+
+-- The entries of a folder: { name = ..., folder = bool, link = bool }, nil
+-- when it cannot be listed.
+function ListFolder(folder)
+  if not (FindFirst and FindNext and FindClose) then return nil end
+  local data = RawBuffer.New(592)  -- WIN32_FIND_DATAW
+  local h = FindFirst(WString.New(nil, folder .. "\\*"), data)
+  if h == nil or h == -1 or h == 0 then return nil end
+  local out = {}
+  repeat
+    local name = data:OffsetGetAsWString(44)
+    local attrs = data:OffsetGetAsUInt32(0)
+    if name ~= "." and name ~= ".." then
+      out[#out + 1] = { name = name, folder = bit32.band(attrs, FILE_ATTRIBUTE_DIRECTORY) ~= 0,
+                        link = bit32.band(attrs, FILE_ATTRIBUTE_REPARSE_POINT) ~= 0 }
+    end
+  until (tonumber((FindNext(h, data))) or 0) == 0
+  FindClose(h)
+  return out
+end
+
+-- Every file (and link) below folder, never through a link.
+local function FilesBelow(folder, out)
+  out = out or {}
+  for _, e in ipairs(ListFolder(folder) or {}) do
+    local p = folder .. "\\" .. e.name
+    if e.folder and not e.link then FilesBelow(p, out) else out[#out + 1] = p end
+  end
+  return out
+end
+
+-- The record's relative paths: no drive, no root, no "..", no empty part.
+local function SafeRelative(rel)
+  if type(rel) ~= "string" or rel == "" or string.find(rel, "[:/]") or string.sub(rel, 1, 1) == "\\" then
+    return false
+  end
+  for part in string.gmatch(rel .. "\\", "([^\\]*)\\") do
+    if part == "" or string.match(part, "^[%s%.]+$") then return false end
+  end
+  return true
+end
+
+-- The install record in the folder: its entries, or nil and "none" (no
+-- record: an install from before records) or the reason it is unreadable.
+-- The host reads it where it can; the text is read the same way here.
+function ReadInstallRecord(folder)
+  if Lua_ReadInstallRecord then return Lua_ReadInstallRecord(folder) end
+  local f = io.open(folder .. "\\Uninst.rec", "rb")
+  if not f then return nil, "none" end
+  local text = f:read("*a")
+  f:close()
+  local entries, n = {}, 0
+  local pos = 1
+  while pos <= #text do
+    local e = string.find(text, "\r\n", pos, true)
+    if not e then break end  -- a torn last line
+    local line = string.sub(text, pos, e - 1)
+    n = n + 1
+    pos = e + 2
+    if n == 1 then
+      if line ~= "ZINSTALL-RECORD 1" then return nil, "Uninst.rec: line 1: not a record" end
+    else
+      local kind, state, rest = string.match(line, "^([DFIP]) (%S+) ?(.*)$")
+      local entry
+      if kind == "D" and (state == "n" or state == "e") then
+        entry = { path = rest, folder = true, existed = state == "e", size = 0 }
+      elseif kind == "F" and (state == "n" or state == "e") then
+        local size, crc, path = string.match(rest, "^(%d+) (%S+) (.+)$")
+        if size then entry = { path = path, folder = false, existed = state == "e", size = tonumber(size),
+                               crc = crc ~= "-" and crc or nil } end
+      elseif kind == "I" and (state == "n" or state == "e") and rest == "" then
+        entries.folder_existed = state == "e"
+        entry = true
+      elseif kind == "P" and string.match(state, "^%d+$") and rest == "" then
+        entries.created_parents = tonumber(state)
+        entry = true
+      end
+      if entry ~= true then
+        if not entry or not SafeRelative(entry.path) then
+          return nil, "Uninst.rec: line " .. n .. ": unreadable"
+        end
+        entries[#entries + 1] = entry
+      end
+    end
+  end
+  if n == 0 then return nil, "Uninst.rec: empty" end
+  return entries
+end
+
+-- Files the product makes while it runs, named by the publisher: folders
+-- ("log\\", removed whole) and names with * and ? in one folder ("*.tmp",
+-- "cache\\*.bin"), all below the install folder.
+local function Wildcard(pattern)
+  local p = string.gsub(string.lower(pattern), "[%^%$%(%)%%%.%[%]%+%-]", "%%%0")
+  p = string.gsub(p, "%*", ".*")
+  p = string.gsub(p, "%?", ".")
+  return "^" .. p .. "$"
+end
+local function RemoveRunTimeFiles(dir, on_error)
+  local text = Configured(global_uninstall_delete)
+  if not text then return end
+  for item in string.gmatch(text, "[^;]+") do
+    item = string.gsub(string.gsub(item, "^%s+", ""), "%s+$", "")
+    local as_folder = string.sub(item, -1) == "\\"
+    local rel = as_folder and string.sub(item, 1, -2) or item
+    if not SafeRelative(rel) then
+      Lua_Logout("run-time files \"" .. item .. "\" not removed: not a path below the install folder")
+    elseif as_folder then
+      local path = dir .. "\\" .. rel
+      if Lua_PathFileExists(path) then
+        Lua_Logout("run-time folder removed: " .. path)
+        Lua_DelFileRecursiveEx(path, on_error)
+      end
+    else
+      local parent, name = string.match(rel, "^(.*)\\([^\\]+)$")
+      local folder = parent and dir .. "\\" .. parent or dir
+      local match = Wildcard(name or rel)
+      for _, e in ipairs(ListFolder(folder) or {}) do
+        if not e.folder and string.match(string.lower(e.name), match) then
+          Lua_Logout("run-time file removed: " .. folder .. "\\" .. e.name)
+          Lua_DelFileRecursiveEx(folder .. "\\" .. e.name, on_error)
+        end
+      end
+    end
+  end
+end
+
+-- Removes what the record names (files the install put there, then its
+-- empty folders, deepest first), the publisher's run-time files and the
+-- record's own files; a file that was there before the install, and
+-- anything else, stays and is logged. The uninstaller host learns what stays
+-- (UninstallKept) and how many folder levels, the install folder first, it
+-- may remove once they are empty (UninstallFolderLevels).
+function UninstallByRecord(dir, record, own, on_error)
+  Lua_Logout("uninstall by the install record of " .. dir .. ": " .. #record .. " entries")
+  for i = #record, 1, -1 do
+    local e = record[i]
+    local path = dir .. "\\" .. e.path
+    if not e.folder then
+      if e.existed then
+        Lua_Logout("kept, it was there before the install: " .. path)
+      elseif Lua_PathFileExists(path) then
+        -- The uninstaller's own waiting program too: on_error moves it out.
+        Lua_DelFileRecursiveEx(path, on_error)
+      end
+    end
+  end
+  RemoveRunTimeFiles(dir, on_error)
+  -- Folders the product makes (its data folder), removed only when empty.
+  for item in string.gmatch(Configured(global_uninstall_delete_if_empty) or "", "[^;]+") do
+    item = string.gsub(string.gsub(item, "^%s+", ""), "[%s\\]+$", "")
+    if SafeRelative(item) and RemoveDirectory then RemoveDirectory(WString.New(nil, dir .. "\\" .. item)) end
+  end
+  for _, name in ipairs({ "Uninst.dar0", "Uninst.dar1", "Uninst.rec" }) do
+    local path = dir .. "\\" .. name
+    if Lua_PathFileExists(path) then Lua_DelFileRecursiveEx(path, on_error) end
+  end
+  if Lua_PathFileExists(dir .. "\\Uninst.tx") then Lua_DelFileRecursiveEx(dir .. "\\Uninst.tx", on_error) end
+  for i = #record, 1, -1 do
+    local e = record[i]
+    if e.folder and not e.existed and RemoveDirectory then
+      RemoveDirectory(WString.New(nil, dir .. "\\" .. e.path))
+    end
+  end
+  local kept = {}
+  for _, p in ipairs(FilesBelow(dir)) do
+    if not SameFile(p, own) then
+      kept[#kept + 1] = p
+      Lua_Logout("kept, not the product's: " .. p)
+    end
+  end
+  -- The folder levels the install made: none when the install folder was
+  -- there before (as a record without the line says), else it and the
+  -- parents the install made.
+  local levels = 0
+  if record.folder_existed == false then levels = 1 + (tonumber(record.created_parents) or 0) end
+  if #kept > 0 then
+    Lua_Logout("install folder kept: " .. #kept .. " file(s) in it are not the product's")
+  end
+  UninstallByRecordRun = true
+  UninstallKept = table.concat(kept, "\n")
+  UninstallFolderLevels = levels
+end
+
 function doUninstall()
   local dir = global_install_path
   install_folder_ours = IsOurInstallFolder(dir)
@@ -346,10 +540,8 @@ function doUninstall()
   local taskbar = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar\\%s.lnk"
   if OLD_NAME then Lua_Exec(string.format(taskbar, appdata, OLD_NAME), "taskbarunpin") end
   Lua_Exec(string.format(taskbar, appdata, tostring(global_product_name)), "taskbarunpin")
-  Lua_Exec(string.format(taskbar, appdata, tostring(global_product_name)), "taskbarunpin")
   local quick = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\%s.lnk"
   if OLD_NAME then Lua_DeleteFile(string.format(quick, appdata, OLD_NAME)) end
-  Lua_DeleteFile(string.format(quick, appdata, tostring(global_product_name)))
   Lua_DeleteFile(string.format(quick, appdata, tostring(global_product_name)))
 
   Lua_RegVarByCSIDL("COMMPROGRAMS", 23)
@@ -359,7 +551,6 @@ function doUninstall()
   Sleep(1000)
 
   if OLD_NAME then DeleteFileAndDirect("%COMMPROGRAMS%\\" .. OLD_NAME, true) end
-  DeleteFileAndDirect("%COMMPROGRAMS%\\" .. tostring(global_product_name), true)
   start_menu_app_dir = "%COMMPROGRAMS%\\" .. tostring(global_product_name)
   DeleteFileAndDirect(start_menu_app_dir, true)
   Lua_DeleteFile(start_menu_app_dir)
@@ -371,7 +562,7 @@ function doUninstall()
   local files_left = false
   if install_folder_ours then
     local own = dir .. "\\Uninstall.exe"
-    Lua_DelFileRecursiveEx(dir, function(path, code)
+    local function OnDeleteError(path, code)
       Lua_Logout(tostring(path) .. string.format("  delete file failed:%d", code))
       local tmp = StagingName()
       Lua_Logout(tostring(tmp))
@@ -380,7 +571,22 @@ function doUninstall()
       elseif not SameFile(path, own) then
         files_left = true
       end
-    end)
+    end
+    local record, why = ReadInstallRecord(dir)
+    if record then
+      UninstallByRecord(dir, record, own, OnDeleteError)
+    elseif why == "none" then
+      -- Installed before installs were recorded: the folder goes whole.
+      Lua_DelFileRecursiveEx(dir, OnDeleteError)
+    else
+      -- A record that cannot be read names nothing safely: nothing of the
+      -- folder is removed and the entry stays, so the uninstall can run again.
+      Lua_Logout("install record unreadable (" .. tostring(why) .. "): nothing in " .. dir .. " removed")
+      UninstallByRecordRun = true
+      UninstallKept = dir
+      UninstallFolderLevels = 0
+      files_left = true
+    end
   elseif dir ~= nil and CheckPathExist(dir) == 1 then
     files_left = true
   end
@@ -426,7 +632,9 @@ function doClean()
     Lua_RegVarByCSIDL("APPDATA_ALLUSER", 35)
   end
   Lua_DeleteFile(_Uninstall_Path)
-  if install_folder_ours then Lua_DeleteFileAfterReboot(global_install_path) end
+  -- After an uninstall by the record the uninstaller host schedules the
+  -- folders the install made, once the waiting uninstaller is scheduled.
+  if install_folder_ours and not UninstallByRecordRun then Lua_DeleteFileAfterReboot(global_install_path) end
 end
 
 function ZINSE_OnUninstall()

@@ -154,12 +154,16 @@ def bk_install(i, slides, art, name):
     return page(body)
 
 
-def bk_complete(framed):
+def bk_complete(framed, title_in_picture):
     body = f"""
     <rect x="0" y="0" width="600" height="44" fill="url(#soft)"/>
     <rect x="0" y="44" width="600" height="1" fill="#EAF2EE"/>
     <circle cx="252" cy="92" r="16" fill="{GREEN0}"/>
-    <path d="M244.5 92 L250 97.5 L260 87" fill="none" stroke="#FFFFFF" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>
+    <path d="M244.5 92 L250 97.5 L260 87" fill="none" stroke="#FFFFFF" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>"""
+    # The drawn skin keeps its title in the picture; the default one has it as
+    # a text of the layout (CompleteTitle).
+    if title_in_picture:
+        body += f"""
     <text x="278" y="100" font-family="{FONT}" font-size="20" font-weight="bold" fill="#333333">安装完成</text>"""
     if framed:
         body += '\n    <rect x="214.5" y="142.5" width="171" height="171" rx="8" fill="#FFFFFF" stroke="#E4ECE8"/>'
@@ -384,7 +388,7 @@ def main():
     files["Layout/Layout.xml"] = crlf(layout)
     files["font.xml"] = crlf(open(os.path.join(a.src, "font.xml"), encoding="utf-8").read())
 
-    designs = {"BkViewInit": bk_init(a.name, art, inputs), "BkViewComplete": bk_complete(picture is not None)}
+    designs = {"BkViewInit": bk_init(a.name, art, inputs), "BkViewComplete": bk_complete(picture is not None, frames)}
     slides = inputs.get("slides") if inputs else []
     for i in range(3):
         designs[f"InstallBk{i}"] = bk_install(i, slides, art, a.name)

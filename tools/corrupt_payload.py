@@ -2,16 +2,25 @@
 """Damaged payloads: flips random bytes of an installer's "_7Z" resource and runs
 each copy silently in a Wine prefix.
 
-  corrupt_payload.py [--exe ZelvoSetup.exe] [--seed S] [--trials N] [--out DIR]
+  corrupt_payload.py [--exe ZelvoSetup.exe] [--seed S] [--trials N] [--out DIR] [--reseal]
 
 Needs WINEPREFIX (a throwaway prefix: successful trials install the product)
-and ZIN_BUILD (the build folder, drive D: of the prefix). Every run must end
-with the unpack failure message (answered with uidriver) or, where the flip
-hit bytes the decoder does not check, a clean success; exit code 0, no crash.
-After a failed unpack nothing may exist outside the install folder that was
-not there before (the day's Install log aside) and no registry value may be
-written. Prints the figures; exit code 1 on any finding. The resource is
-found through the PE resource directory, so any installer of this build works.
+and ZIN_BUILD (the build folder, drive D: of the prefix). A sealed installer
+(tools/sealexe.py) must refuse every damaged copy before it writes anything:
+exit code 1603, no box in a silent run, not even the install folder made.
+With --reseal each damaged copy is sealed again (a payload damaged before
+packaging), and so for an unsealed installer: every run must end with the
+unpack failure message (answered with uidriver) or, where the flip hit bytes
+the decoder does not check, a clean success; exit code 0, no crash.
+After a refused or failed run nothing may exist outside the install folder
+that was not there before (the day's Install log aside) and no registry
+value may be written. Prints the figures; exit code 1 on any finding. The
+resource is found through the PE resource directory, so any installer of
+this build works.
+  corrupt_payload.py --make KIND --exe IN.exe --to OUT.exe
+writes one damaged copy and runs nothing: KIND truncate (the first 90 %),
+zero-tail (the last 64 KB zeroed), flip16 (16 bytes inverted in the middle
+of the payload resource).
 In a throwaway prefix of its own, 100 trials:
   ZIN_BUILD=build ZIN_SOURCE=. HARDEN_PREFIX=harden-corrupt bash tests/harden/corrupt.sh SEED 100
 """
@@ -28,6 +37,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "harden"))
 from peres import find_resource  # noqa: E402
 
 SNAP = os.path.join(HERE, "..", "tests", "harden", "snapshot.py")
+SEAL = os.path.join(HERE, "sealexe.py")
+DAMAGED_EXIT = 1603
 TITLE = "Zelvo 看图 - 安装"
 MESSAGE = "释放文件时出现错误，安装程序将终止！"
 INSTALL_REL = "Program Files (x86)/Zelvo"
@@ -69,6 +80,20 @@ def clean(prefix, build):
     shutil.rmtree(os.path.join(prefix, "drive_c", INSTALL_REL), ignore_errors=True)
 
 
+def changed_outside(before, after):
+    d = subprocess.run([sys.executable, SNAP, "diff", before, after,
+                        "--allow", "Temp/Install", "--allow", "user.reg [Console] ",
+                        "--allow", 'CurrentVersion] "Users"',
+                        "--allow-new-dirs", "users/",
+                        # Wine carries out renames an earlier success scheduled.
+                        "--allow", 'reg removed: system.reg [System\\\\CurrentControlSet'
+                        '\\\\Control\\\\Session Manager] "PendingFileRenameOperations"'],
+                       stdout=subprocess.PIPE, text=True)
+    if d.returncode != 0:
+        return ["changed outside the install folder:\n" + d.stdout.strip()]
+    return []
+
+
 def run_trial(exe, build, out_dir, timeout):
     """Runs the installer silently; returns (exit code, message text or None)."""
     box = os.path.join(out_dir, "box.txt")
@@ -92,8 +117,27 @@ def run_trial(exe, build, out_dir, timeout):
     return rc, message
 
 
+def damaged_copy(data, kind):
+    buf = bytearray(data)
+    if kind == "truncate":
+        return buf[:len(buf) * 9 // 10]
+    if kind == "zero-tail":
+        n = min(65536, len(buf))
+        buf[len(buf) - n:] = bytes(n)
+        return buf
+    if kind == "flip16":
+        _, off, size = find_resource(data, "_7Z")
+        mid = off + size // 2
+        for i in range(mid, mid + 16):
+            buf[i] ^= 0xFF
+        return buf
+    raise SystemExit("corrupt_payload.py: unknown damage %r" % kind)
+
+
 def main():
     ap = argparse.ArgumentParser()
+    ap.add_argument("--make", default=None, help="truncate, zero-tail or flip16: write one damaged copy")
+    ap.add_argument("--to", default=None)
     ap.add_argument("--exe", default=None)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--trials", type=int, default=100)
@@ -101,9 +145,16 @@ def main():
     ap.add_argument("--timeout", type=int, default=120)
     ap.add_argument("--offsets", default=None,
                     help="comma-separated offsets in the resource to flip (one trial each)")
+    ap.add_argument("--reseal", action="store_true",
+                    help="seal each damaged copy again: the decoder meets the damage")
     ap.add_argument("--no-registry-snapshot", action="store_true",
                     help="check the product's keys only (faster)")
     a = ap.parse_args()
+    if a.make:
+        if not (a.exe and a.to):
+            raise SystemExit("corrupt_payload.py: --make needs --exe and --to")
+        open(a.to, "wb").write(damaged_copy(open(a.exe, "rb").read(), a.make))
+        return 0
     build = os.path.abspath(os.environ["ZIN_BUILD"])
     prefix = os.environ["WINEPREFIX"]
     exe = a.exe or os.path.join(build, "ZelvoSetup.exe")
@@ -113,7 +164,11 @@ def main():
     _, res_off, res_size = find_resource(data, "_7Z")
     print("payload resource: %d bytes at file offset %#x" % (res_size, res_off))
     rng = random.Random(a.seed)
-    figures = {"trials": 0, "failed unpack": 0, "clean success": 0, "findings": 0}
+    figures = {"trials": 0, "failed unpack": 0, "clean success": 0, "refused damaged": 0, "findings": 0}
+    sealed = subprocess.run([sys.executable, SEAL, "--check", exe], stderr=subprocess.DEVNULL).returncode == 0
+    expect_refusal = sealed and not a.reseal
+    print("installer %s: %s" % ("sealed" if sealed else "not sealed",
+                                "every damaged copy must be refused" if expect_refusal else "the decoder meets the damage"))
     registry = not a.no_registry_snapshot
     clean(prefix, build)
     forced = [int(x, 0) for x in a.offsets.split(",")] if a.offsets else None
@@ -137,6 +192,8 @@ def main():
             flips.append(p)
         trial_exe = os.path.join(out, "trial.exe")
         open(trial_exe, "wb").write(buf)
+        if a.reseal and sealed:
+            subprocess.run([sys.executable, SEAL, trial_exe], check=True)
         before = os.path.join(out, "before.json")
         after = os.path.join(out, "after.json")
         snapshot(prefix, before, registry)
@@ -144,11 +201,29 @@ def main():
         figures["trials"] += 1
         desc = "trial %d (seed %d): %d flip(s) at %s" % (t, a.seed, len(flips), ",".join(map(str, sorted(flips)[:8])))
         problems = []
-        if rc is None:
+        installed = os.path.join(prefix, "drive_c", INSTALL_REL)
+        if expect_refusal:
+            # Wine hands the Unix side the low 8 bits of the exit code.
+            if rc is None or rc & 0xFF != DAMAGED_EXIT & 0xFF:
+                problems.append("exit code %r, not %d (damaged installer)" % (rc, DAMAGED_EXIT))
+            if message is not None:
+                problems.append("a box in a silent run: %r" % message)
+            if os.path.exists(installed):
+                problems.append("the install folder was made")
+            for key in KEYS:
+                if reg_exists(key):
+                    problems.append("%s written by a damaged installer" % key)
+            snapshot(prefix, after, registry)
+            problems += changed_outside(before, after)
+            if not problems:
+                figures["refused damaged"] += 1
+        elif rc is None:
             problems.append("did not end within %d s" % a.timeout)
         elif rc != 0:
             problems.append("exit code %d" % rc)
-        if message is not None:
+        if expect_refusal:
+            pass
+        elif message is not None:
             figures["failed unpack"] += 1
             if message != MESSAGE:
                 problems.append("message %r" % message)
@@ -156,19 +231,9 @@ def main():
                 if reg_exists(key):
                     problems.append("%s written after a failed unpack" % key)
             snapshot(prefix, after, registry)
-            d = subprocess.run([sys.executable, SNAP, "diff", before, after,
-                                "--allow", "Temp/Install", "--allow", "user.reg [Console] ",
-                                "--allow", 'CurrentVersion] "Users"',
-                                "--allow-new-dirs", "users/",
-                                # Wine carries out renames an earlier success scheduled.
-                                "--allow", 'reg removed: system.reg [System\\\\CurrentControlSet'
-                                '\\\\Control\\\\Session Manager] "PendingFileRenameOperations"'],
-                               stdout=subprocess.PIPE, text=True)
-            if d.returncode != 0:
-                problems.append("changed outside the install folder:\n" + d.stdout.strip())
+            problems += changed_outside(before, after)
         elif rc == 0:
             figures["clean success"] += 1
-            installed = os.path.join(prefix, "drive_c", INSTALL_REL)
             if not os.path.isdir(installed) or not os.listdir(installed):
                 problems.append("no message and nothing installed")
         if problems:
@@ -176,10 +241,12 @@ def main():
             print("FINDING %s: %s" % (desc, "; ".join(problems)))
             shutil.copy(trial_exe, os.path.join(out, "finding-%d-%d.exe" % (a.seed, t)))
         else:
-            print("%s: %s" % (desc, "unpack failure message" if message else "clean success"))
+            print("%s: %s" % (desc, "refused as damaged" if expect_refusal else
+                              "unpack failure message" if message else "clean success"))
         clean(prefix, build)
-    print("corrupt_payload: %d trials, %d unpack failure messages, %d clean successes, %d findings"
-          % (figures["trials"], figures["failed unpack"], figures["clean success"], figures["findings"]))
+    print("corrupt_payload: %d trials, %d refused as damaged, %d unpack failure messages, %d clean successes, "
+          "%d findings" % (figures["trials"], figures["refused damaged"], figures["failed unpack"],
+                           figures["clean success"], figures["findings"]))
     return 1 if figures["findings"] else 0
 
 

@@ -21,7 +21,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ZIN_PACKAGE_BUILD:-$root/build-package}"
-if [[ -f $root/core/Setup.exe ]]; then
+if [[ -d $root/core ]]; then
   kit="$root"
 else
   kit="${ZIN_KIT:-${ZIN_BUILD_DIR:-$root/build}/kit}"
@@ -352,6 +352,7 @@ res+=(--version-text "ProductName=$product_name" --version-text "FileVersion=$ve
 built="$W/Setup.exe"
 peres --in "$kit/core/Setup.exe" --out "$built" "${res[@]}"
 # (Steps on the complete unsigned installer go here, before it is signed.)
+"${PY[@]}" "$root/tools/sealexe.py" "$built" >>"$log" 2>&1 || buildfail "sealing the installer failed"
 
 mkdir -p "$(dirname "${o[out]}")"
 tmp="${o[out]}.part.$$"

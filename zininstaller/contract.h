@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "exitcodes.h"
+
 // Command-line options (launchers and the silent-install callers pass these).
 constexpr char16_t kListenOption[] = u"InstallListenWnd";
 constexpr char16_t kSilentOption[] = u"InstallSlience";
@@ -16,7 +18,12 @@ constexpr UINT WM_INSTALL_WORKER_DONE = 11032;
 // (the same code as a layout the toolkit cannot build); the installer's own
 // file is damaged.
 constexpr int kExitNoWindow = 1;
-constexpr int kExitDamaged = 1603;
+constexpr int kExitDamaged = zin::kExitFailed;
+
+// The box of an installer whose own file is damaged (a run with a silent or
+// unattended option logs the reason instead).
+constexpr wchar_t kDamagedText[] = L"安装程序已损坏，无法安装。请重新下载安装程序。";
+constexpr wchar_t kDamagedCaption[] = L"错误";
 
 // Resources packaging writes into the installer.
 constexpr wchar_t kLuaResourceType[] = L"LUA";
@@ -59,6 +66,7 @@ constexpr char kGlobalProductName[] = "global_product_name";
 constexpr char kGlobalInstallPath[] = "global_install_path";
 constexpr char kGlobalRegSubKey[] = "global_reg_sub_key";
 constexpr char kGlobalInstallPathOld[] = "InstallPath";
+constexpr char kGlobalInstallFolderMade[] = "global_install_folder_made";
 constexpr char kGlobalInstallBasePath[] = "global_install_basepath";
 constexpr char kGlobalMutexGuid[] = "global_install_mutex_guid";
 constexpr char kGlobalNeedDiskSpace[] = "global_need_disk_space";

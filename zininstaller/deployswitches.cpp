@@ -25,11 +25,15 @@ const wchar_t kSwitchesText[] =
     L"1618 another install is running, 112 not enough disk space, 5 access denied,\r\n"
     L"32 a file of the product is held, 1603 any other failure.\r\n";
 
-bool WriteHandle(HANDLE h, const std::string& bytes) {
+// A file or pipe the caller redirected the output to, or a console; a
+// character device that is no console (NUL) is nobody's screen.
+bool WriteHandle(HANDLE h, const std::wstring& text) {
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
-  DWORD type = ::GetFileType(h);
-  if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return false;
-  DWORD written = 0;
+  DWORD type = ::GetFileType(h), mode = 0, written = 0;
+  if (type == FILE_TYPE_CHAR && ::GetConsoleMode(h, &mode))
+    return ::WriteConsoleW(h, text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
+  if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return false;
+  const std::string bytes = zin::WideToUtf8(text);
   return ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
          written == bytes.size();
 }
@@ -45,9 +49,8 @@ bool WantsSilent(const zin::CommandLineMap& m) {
 }
 
 bool WriteToConsole(const std::wstring& text, bool error_stream) {
-  const std::string bytes = zin::WideToUtf8(text);
   // Redirected output (a file or a pipe of the caller) first.
-  if (WriteHandle(::GetStdHandle(error_stream ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), bytes)) return true;
+  if (WriteHandle(::GetStdHandle(error_stream ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), text)) return true;
   if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
   zin::UniqueFile out(::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
   bool ok = false;

@@ -69,6 +69,8 @@ void CInstallMgr::BeforeInstall() {
     std::wstring folder = engine.GetGlobalText(kGlobalInstallPathOld);
     if (folder.empty()) folder = engine.GetGlobalText(kGlobalInstallPath);
     NoteInstallFolder(folder);
+    // How many folder levels this run makes, kept for the uninstall.
+    engine.SetGlobalNumber(kGlobalInstallFolderMade, folder_before_.missing_levels);
   }
   Fire(kEventBeforeInstall, false);
 }

@@ -11,9 +11,11 @@
 #include "gdiplussession.h"
 #include "installfolder.h"
 #include "installmgr.h"
+#include "installundo.h"
 #include "installrules.h"
 #include "installtx.h"
 #include "portable/deleteguard.h"
+#include "selfcheck.h"
 #include "strconv.h"
 #include "unattended.h"
 #include "win32util.h"
@@ -178,10 +180,29 @@ bool DecideSilent() {
   return enable && e.GetGlobalBool(kGlobalSilent);
 }
 
+// A run that must show no box: silent or unattended by its command line
+// (the scripts that could make it silent are not run yet).
+bool QuietByCommandLine() { return WantsSilent(g_command_line) || WantsUnattended(g_command_line); }
+
+// Before any script is read or anything written: a damaged installer says so
+// once (a box, or the log line alone when quiet) and ends.
+bool CheckedOwnFile() {
+  std::string why;
+  if (zin::CheckOwnFile(&why)) return true;
+  ZIN_LOG("the installer is damaged ({}): nothing is installed", why);
+  zin::DebugRecord(L"installer damaged: %s\r\n", zin::Utf8ToWide(why));
+  if (!QuietByCommandLine()) ::MessageBoxW(nullptr, kDamagedText, kDamagedCaption, MB_OK | MB_ICONERROR);
+  return false;
+}
+
 }  // namespace
 
 void MarkRunCompleted() {
   zin::MarkInstallCompleted();
+  {
+    LockedEngine e = ZINScriptEngine::Lock();
+    zin::DropUndoSteps(e.GetGlobalText(kGlobalInstallPath));
+  }
   ZINScriptEngine::SetAbruptExitCode(0);
 }
 
@@ -195,6 +216,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
 
   g_command_line.Parse(U16(::GetCommandLineW()));
+  if (!CheckedOwnFile()) return kExitDamaged;
   std::u16string listen;
   g_listen_wnd = g_command_line.Lookup(kListenOption, &listen) ? zin::ParseDecimalPrefix(listen) : 0;
   const bool is_unattended = WantsUnattended(g_command_line);

@@ -15,6 +15,7 @@
 #include <sddl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "installtx.h"
 #include "strconv.h"
 #include "uninstcontract.h"
+#include "unattended.h"
 #include "uninstdialogs.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -36,7 +38,13 @@ constexpr int kCancelled = zin::kExitCancelled;
 constexpr int kNotRemoved = zin::kExitFailed;
 constexpr wchar_t kLogSwitch[] = L"/LOG=";
 
-const bool g_static_start = (ZINScriptEngine::SetAbruptExitCode(kNotRemoved),
+// Not removed: the reason a failure noted (a held file, a full disk), else 1603.
+UINT NotRemovedCode() {
+  unsigned noted = zin::NotedFailure();
+  return noted ? noted : static_cast<UINT>(kNotRemoved);
+}
+
+const bool g_static_start = (ZINScriptEngine::SetAbruptExitSource(&NotRemovedCode),
                              ZINScriptEngine::Instance(), zin_dll_search_restricted != 0);
 
 struct Args {
@@ -211,6 +219,8 @@ void ScheduleTreeRemoval(const std::wstring& dir) {
 
 // The temporary copy: run the uninstall chunk.
 int RunCopy(const Args& args) {
+  // A silent run never shows a box: each is answered with its default button.
+  zin::SetUnattended(args.silent);
   std::wstring self = ModulePath();
   std::wstring work = FolderOf(self);
   // The copy cannot delete its own running image: it goes at the next reboot,
@@ -239,7 +249,7 @@ int RunCopy(const Args& args) {
       std::wstring text = L"The uninstaller cannot open the log file \"" + args.log_file + L"\": " +
                           zin::Utf8ToWide(why) + L". Nothing was removed.";
       ZIN_LOG("{}", zin::WideToUtf8(text));
-      if (!args.silent) ::MessageBoxW(nullptr, text.c_str(), L"卸载", MB_ICONERROR | MB_OK);
+      if (!args.silent) zin::ShowMessageBox(nullptr, text, L"卸载", MB_ICONERROR | MB_OK);
       schedule_self();
       return kNotRemoved;
     }
@@ -251,7 +261,7 @@ int RunCopy(const Args& args) {
   if (!LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) || !LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk)) {
     zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
     if (!args.silent)
-      ::MessageBoxW(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
+      zin::ShowMessageBox(nullptr, L"卸载数据文件缺失或已损坏，无法卸载。", L"卸载", MB_ICONERROR | MB_OK);
     schedule_self();
     return kNotRemoved;
   }
@@ -260,7 +270,17 @@ int RunCopy(const Args& args) {
   std::wstring product_key = e.GetGlobalText(kGlobalRegSubKey);
   // An install of the product that was killed or failed is settled first:
   // the uninstall then sees a whole install (or none).
-  zin::tx::RecoverAtStart(product_key, {dir});
+  if (!zin::tx::RecoverAtStart(product_key, {dir})) {
+    // Removing files an install is still writing, or half put back, would
+    // leave neither version: nothing is removed then.
+    zin::DebugRecord(L"uninstaller: an install of the product in %s is not settled, nothing removed\r\n", dir);
+    ZIN_LOG("an install of the product in {} is running or could not be settled: nothing removed",
+            zin::WideToUtf8(dir));
+    if (!args.silent)
+      zin::ShowMessageBox(nullptr, L"产品正在安装或上次安装未能完成恢复，请稍后再卸载。", L"卸载", MB_ICONWARNING | MB_OK);
+    schedule_self();
+    return kNotRemoved;
+  }
   // The feedback form only for a product that has somewhere to send it.
   const bool feedback_wanted = !e.GetGlobalText(kGlobalFeedbackUrl).empty();
 
@@ -274,6 +294,7 @@ int RunCopy(const Args& args) {
   e.SetGlobalBool(kGlobalClearUserData, choices.clear_user_data);
 
   int code = kNotRemoved;
+  std::vector<std::wstring> kept;
   {
     // COM for the events' shell calls; it ends before the closing box.
     auto com = zin::InitCom();
@@ -294,11 +315,45 @@ int RunCopy(const Args& args) {
     std::vector<std::wstring> rest;
     bool folder_exists = ::GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (folder_exists) RemainingFiles(dir, original, &rest);
-    code = keys_gone && rest.empty() ? kRemoved : kNotRemoved;
-    if (code == kRemoved && folder_exists) ScheduleTreeRemoval(dir);  // the waiting original and the folder
+    // An uninstall by the record leaves others' files on purpose: they do not
+    // count as left over, and only the product's own folders may go.
+    const bool by_record = e.GetGlobalBool(kGlobalByRecord);
+    if (by_record) {
+      std::wstring text = e.GetGlobalText(kGlobalKept);
+      for (size_t at = 0; at < text.size();) {
+        size_t end = text.find(L'\n', at);
+        if (end == std::wstring::npos) end = text.size();
+        if (end > at) kept.push_back(text.substr(at, end - at));
+        at = end + 1;
+      }
+      rest.erase(std::remove_if(rest.begin(), rest.end(),
+                                [&](const std::wstring& p) {
+                                  return std::any_of(kept.begin(), kept.end(), [&](const std::wstring& k) {
+                                    return ::lstrcmpiW(p.c_str(), k.c_str()) == 0;
+                                  });
+                                }),
+                 rest.end());
+    }
+    code = keys_gone && rest.empty() ? kRemoved : static_cast<int>(NotRemovedCode());
+    if (code == kRemoved && folder_exists) {
+      if (!by_record) {
+        ScheduleTreeRemoval(dir);  // the waiting original and the folder
+      } else {
+        ::MoveFileExW(original.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        // The folders this install made, deepest first; a folder that still
+        // holds anything then stays.
+        std::wstring folder = dir;
+        for (int level = e.GetGlobalInt(kGlobalFolderLevels); level > 0 && kept.empty(); --level) {
+          ::MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+          size_t cut = folder.find_last_of(L'\\');
+          if (cut == std::wstring::npos || cut < 3) break;
+          folder.resize(cut);
+        }
+      }
+    }
     schedule_self();
   }
-  if (!args.silent) ShowDone(product, code == kRemoved);
+  if (!args.silent) ShowDone(product, code == kRemoved, kept.empty() ? L"" : dir);
   return code;
 }
 

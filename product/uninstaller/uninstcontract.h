@@ -34,3 +34,10 @@ constexpr char kGlobalClearUserData[] = "ClearUserData";
 constexpr char kGlobalReasons[] = "ReasonID";
 constexpr char kGlobalSuggestion[] = "tbSuggest";
 constexpr char kGlobalContact[] = "tbContact";
+
+// Set by an uninstall that went by the install record: what stays in the
+// install folder on purpose (one path a line), and how many folder levels,
+// the install folder first, the install made (removed at reboot when empty).
+constexpr char kGlobalByRecord[] = "UninstallByRecordRun";
+constexpr char kGlobalKept[] = "UninstallKept";
+constexpr char kGlobalFolderLevels[] = "UninstallFolderLevels";

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "boxfont.h"
+#include "unattended.h"
+
 namespace {
 
 constexpr int kReasonFirst = 101;
@@ -16,7 +19,7 @@ constexpr int kContact = 202;
 class DialogTemplate {
  public:
   // The item count follows the Item calls.
-  DialogTemplate(const wchar_t* title, short cx, short cy) {
+  DialogTemplate(const wchar_t* title, const wchar_t* face, short cx, short cy) {
     Align(4);
     DLGTEMPLATE t = {};
     t.style = DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
@@ -27,7 +30,7 @@ class DialogTemplate {
     Word(0);  // default class
     Text(title);
     Word(9);  // font size
-    Text(L"Microsoft YaHei");
+    Text(face);
   }
   void Item(WORD cls, const wchar_t* text, WORD id, DWORD style, short x, short y, short cx, short cy) {
     Align(4);
@@ -98,17 +101,25 @@ INT_PTR CALLBACK FeedbackProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
 
 bool AskUninstall(const std::wstring& product, UninstallChoices* choices) {
   std::wstring q = L"确定要卸载 " + product + L" 吗？";
-  if (MessageBoxW(nullptr, q.c_str(), L"卸载", MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+  if (zin::ShowMessageBox(nullptr, q, L"卸载", MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
     return false;
   std::wstring d = L"是否同时删除 " + product + L" 的用户数据（设置和缓存）？";
   choices->clear_user_data =
-      MessageBoxW(nullptr, d.c_str(), L"卸载", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+      zin::ShowMessageBox(nullptr, d, L"卸载", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   return true;
 }
 
 bool AskFeedback(const std::wstring& product, Feedback* feedback) {
   std::wstring title = product + L" - 卸载反馈";
-  DialogTemplate t(title.c_str(), 240, 196);
+  // The face of the form: one that has the glyphs of all its texts.
+  std::wstring all = title + L"请告诉我们您卸载的原因（可选）：您的建议：联系方式（可选）：发送跳过";
+  for (const wchar_t* r : kReasons) all += r;
+  std::wstring face = L"Microsoft YaHei";
+  if (!zin::GdiFamilyCovers(face, all)) {
+    face = zin::BoxFontFamily(all);
+    if (face.empty()) face = L"MS Shell Dlg";
+  }
+  DialogTemplate t(title.c_str(), face.c_str(), 240, 196);
   t.Item(kStatic, L"请告诉我们您卸载的原因（可选）：", 0xFFFF, SS_LEFT, 8, 8, 224, 10);
   for (int i = 0; i < kReasonCount; ++i)
     t.Item(kButton, kReasons[i], static_cast<WORD>(kReasonFirst + i), BS_AUTOCHECKBOX | WS_TABSTOP,
@@ -129,8 +140,10 @@ bool AskFeedback(const std::wstring& product, Feedback* feedback) {
   return true;
 }
 
-void ShowDone(const std::wstring& product, bool removed) {
+void ShowDone(const std::wstring& product, bool removed, const std::wstring& kept_folder) {
   std::wstring text = removed ? product + L" 已成功从您的电脑中卸载。"
                               : product + L" 未能完全卸载，请重启电脑后再试。";
-  MessageBoxW(nullptr, text.c_str(), L"卸载", MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
+  if (!kept_folder.empty())
+    text += L"\r\n\r\n文件夹 " + kept_folder + L" 中有不是本产品安装的文件，已保留该文件夹及这些文件。";
+  zin::ShowMessageBox(nullptr, text, L"卸载", MB_OK | (removed ? MB_ICONINFORMATION : MB_ICONWARNING));
 }

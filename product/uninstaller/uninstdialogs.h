@@ -17,4 +17,6 @@ struct UninstallChoices {
 bool AskUninstall(const std::wstring& product, UninstallChoices* choices);
 // The optional feedback form; true when the user sent something.
 bool AskFeedback(const std::wstring& product, Feedback* feedback);
-void ShowDone(const std::wstring& product, bool removed);
+// kept_folder: the install folder, when files in it that are not the
+// product's were left there (empty: nothing kept).
+void ShowDone(const std::wstring& product, bool removed, const std::wstring& kept_folder = L"");

@@ -104,6 +104,8 @@ rows=(
   "global_feedback_source_id|elsewhere||tests/uninstall/feedback.sh|come_from\":32772"
   "global_merchant_id_overwrite|elsewhere||tests/install/upgrade.sh|MerchantID"
   "global_staging_file_prefix|elsewhere||tests/install/uninstall.sh|JsZ"
+  "global_uninstall_delete|elsewhere||tests/uninstall/byrecord.sh|cache.tmp"
+  "global_uninstall_delete_if_empty|elsewhere||tests/uninstall/byrecord.sh|only the waiting uninstaller left"
 )
 
 # One row per listed value, and no row of a value the list does not have.

@@ -77,6 +77,11 @@ def validate(schemas, installer, singleton_path, multi_dir, values_path):
     want("InstallerSha256", str(inst.get("InstallerSha256", "")).upper(), hashlib.sha256(data).hexdigest().upper())
     want("PackageVersion", s.get("PackageVersion"), version_string(data, "ProductVersion"))
     want("PackageVersion", s.get("PackageVersion"), values.get("global_version"))
+    # Installers made by packaging carry the names in their version resource too.
+    for field, key in (("Publisher", "CompanyName"), ("PackageName", "ProductName")):
+        text = version_string(data, key)
+        if text is not None:
+            want(field, s.get(field), text)
     want("Publisher", s.get("Publisher"), values.get("global_company_name"))
     want("PackageName", s.get("PackageName"), values.get("global_product_name"))
     want("LicenseUrl", s.get("LicenseUrl"), values.get("global_licence_url") or None)

@@ -121,6 +121,17 @@ fi
 
 # 6. The uninstall by the entry's QuietUninstallString (and the log switch).
 quiet="$(reg_value "$ENTRY" QuietUninstallString)"; quiet="${quiet#REG_SZ }"
+# A file the uninstall must delete held by another program: a silent
+# uninstall shows no box (its default answer ends the run) and ends with 32.
+"${WR[@]}" "$TB/dummy.exe" --hold "C:\\users\\$(whoami)\\Desktop\\Zelvo 看图.lnk" --share none \
+  --window ZinDeployHold >/dev/null 2>&1 &
+HOLDER=$!
+"${WR[@]}" "$TB/uidriver.exe" wait ZinDeployHold --timeout 30 >/dev/null 2>&1 || fail "shortcut holder did not start"
+rm -f "$S/heldlnk.rc"
+timeout -k 5 120 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/heldlnk.rc")" --raw "$quiet"
+check_eq "$(tr -d '\r\n' < "$S/heldlnk.rc" 2>/dev/null)" "$(code_of fileInUse)" "silent uninstall with a held shortcut"
+"${WR[@]}" "$TB/uidriver.exe" close ZinDeployHold >/dev/null 2>&1; wait "$HOLDER" 2>/dev/null; HOLDER=""
+
 # A log file that cannot be opened: nothing is removed, the table's 1603.
 rm -f "$S/badlog.rc"
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/badlog.rc")" --raw "$quiet /LOG=$LOGS\\missing\\uninstall.log"

@@ -21,3 +21,5 @@ add_custom_target(host_lua ALL DEPENDS "${ZIN_HOST_LUA}")
 zin_add_e2e_test(deploy_manifest ${DEPLOY_DIR}/manifest.sh TIMEOUT 120)
 # The demo driven as a deployment tool drives it (a small drive of its own for the full disk).
 zin_add_demo_test(deploy_drive ${DEPLOY_DIR}/drive.sh TIMEOUT 900 LOCKS drive_letters pending_renames)
+# "/?" without a console: the box, in a prefix configured like a user's machine.
+zin_add_demo_test(deploy_help ${DEPLOY_DIR}/help.sh TIMEOUT 180 PREFIX stock)

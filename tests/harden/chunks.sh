@@ -9,7 +9,7 @@ S="$(scratch harden_chunks)"
 harden_prefix
 BASE="$TB/spine/fx_events.exe"
 python3 - "$BASE" "$S" "$ZIN_BUILD/gen/harden/chunk64.luac" "$ZIN_SOURCE/tests/harden/chunk_syntax.txt" <<'PY'
-import os, sys
+import os, subprocess, sys
 sys.path.insert(0, os.path.join(os.environ["ZIN_SOURCE"], "tests", "harden"))
 from peres import find_resource, replace_resource
 base, out, chunk64, syntax = sys.argv[1:]
@@ -22,7 +22,11 @@ for res in ("GLOBAL_VAR.LUAC", "INSTSCRIPT.LUAC"):
                       ("syntax", open(syntax, "rb").read())):
         d = bytearray(data)
         replace_resource(d, "LUA", res, new)
-        open(os.path.join(out, "%s-%s.exe" % (res.split(".")[0], kind)), "wb").write(d)
+        path = os.path.join(out, "%s-%s.exe" % (res.split(".")[0], kind))
+        open(path, "wb").write(d)
+        # Packaged so (sealed after the chunk went in): the engine meets the chunk.
+        subprocess.run([sys.executable, os.path.join(os.environ["ZIN_SOURCE"], "tools", "sealexe.py"), path],
+                       check=True)
 PY
 # The 64-bit layout: sizeof(size_t) 8 where the program has 4.
 check_eq "$(od -An -tx1 -N 12 "$ZIN_BUILD/gen/harden/chunk64.luac" | tr -d ' \n')" 1b4c75615200010408040800 \

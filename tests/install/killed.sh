@@ -34,9 +34,11 @@ version_held() {
   if ((n)); then echo N; elif ((next)); then echo N+1; elif ((!any)); then echo none; else echo mixed; fi
 }
 
-# Nothing of a transaction left: no journal, no moved file, no pointer.
+# Nothing of a transaction left: no journal, no moved file, no pointer (a
+# file the uninstall runs from may wait in Uninst.tx for the next start).
 check_settled() {
-  [[ ! -e $UP_UNIX/Uninst.tx ]] || fail "$1: Uninst.tx left"
+  [[ ! -e $JOURNAL ]] || fail "$1: journal left"
+  [[ $2 == uninstaller || ! -e $UP_UNIX/Uninst.tx ]] || fail "$1: Uninst.tx left"
   [[ -z $(find "$UP_UNIX" -name '~zin*' 2>/dev/null) ]] || fail "$1: a moved file left"
   check_eq "$(reg_value "$RKEY_CU" InstallTransaction)" "" "$1: journal pointer left"
 }
@@ -105,7 +107,7 @@ case_() {
       for k in "$RKEY_LM" "$UKEY"; do ! reg_key_exists "$k" || fail "$what: key $k left"; done
       ;;
   esac
-  check_settled "$what"
+  check_settled "$what" "$next"
   echo "$what: $how"
 }
 

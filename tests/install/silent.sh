@@ -10,6 +10,12 @@ zelvo_netsh_standin
 stat_start "$S/reports.jsonl"
 wine reg add "$RKEY_CU" /v MerchantID /t REG_SZ /d "" /f /reg:32 >/dev/null 2>&1
 
+# The free space the demo asks for is its payload unpacked, not ten times it.
+need="$(sed -n 's/^global_need_disk_space = \([0-9]*\).*/\1/p' "$ZIN_BUILD/gen/scripts/global_var.lua")"
+unpacked="$(du -sb "$ZIN_BUILD/product/payload" | cut -f1)"
+(( need >= unpacked && need <= unpacked * 5 / 4 )) \
+  || fail "global_need_disk_space $need for a payload of $unpacked bytes unpacked"
+
 "${WR[@]}" "$SETUP" /InstallSlience true
 check_eq "$?" 0 "exit code"
 
@@ -40,7 +46,7 @@ $RKEY_CU|Version|REG_DWORD 0xbebc210
 $UKEY|DisplayIcon|REG_SZ $PROGRAM_DIR\\Zelvo.exe
 $UKEY|DisplayName|REG_SZ Zelvo 看图
 $UKEY|DisplayVersion|REG_SZ 2.0.0.16
-$UKEY|EstimatedSize|REG_DWORD 0x1a7fa
+$UKEY|EstimatedSize|REG_DWORD 0x2800
 $UKEY|NoModify|REG_DWORD 0x1
 $UKEY|NoRepair|REG_DWORD 0x1
 $UKEY|Publisher|REG_SZ Zelvo 软件工作室

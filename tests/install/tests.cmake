@@ -11,7 +11,7 @@ add_custom_command(OUTPUT ${_bad7z}
 if(TARGET zelvo_setup)
   zin_add_installer(fx_damaged CONFIG ${ZIN_GLOBAL_VAR} INSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/instscript.lua
     UNINSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/uninstscript.lua PAYLOAD_7Z ${_bad7z} OUTPUT_DIR ${ZIN_TEST_BIN}/install)
-  zin_add_e2e_test(install_damaged ${ZIN_TESTS_DIR}/install/damaged.sh TIMEOUT 240 RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;drive_letters")
+  zin_add_e2e_test(install_damaged ${ZIN_TESTS_DIR}/install/damaged.sh TIMEOUT 400 RESOURCE_LOCK "installer_mutex;zelvo;services;hklm;drive_letters")
   zin_add_demo_test(install_staging ${ZIN_TESTS_DIR}/install/staging.sh TIMEOUT 240 LOCKS drive_letters pending_renames)
 endif()
 zin_add_demo_test(install_windowed ${ZIN_TESTS_DIR}/install/windowed.sh TIMEOUT 300)

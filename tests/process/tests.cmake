@@ -4,6 +4,7 @@ set(PROCESS_DIR ${ZIN_TESTS_DIR}/process)
 zin_test_helper(dummysvc ${ZIN_TESTS_DIR}/helpers/dummysvc.cpp)
 
 zin_add_lua_test(process_kill ${PROCESS_DIR}/kill.lua TIMEOUT 90)
+zin_add_lua_test(process_undo ${PROCESS_DIR}/undo.lua TIMEOUT 60)
 zin_add_e2e_test(process_exec ${PROCESS_DIR}/exec.sh TIMEOUT 90 RESOURCE_LOCK hklm)
 zin_add_e2e_test(process_imagepath ${PROCESS_DIR}/imagepath.sh TIMEOUT 60)
 zin_add_e2e_test(process_scm ${PROCESS_DIR}/scm.sh TIMEOUT 120 RESOURCE_LOCK services)

@@ -85,7 +85,7 @@ click BtnInstall
 wait_for 30 visible VertInstallView || fail "progress page not shown"
 check_page 1 LabelInstallValue=333333
 wait_for 120 visible VertCompleteView || fail "completion page not shown"
-check_page 2 CompleteViewlabel=333333 BtnStart=ffffff '~Thank you=333333'
+check_page 2 CompleteViewlabel=333333 CompleteTitle=333333 BtnStart=ffffff '~Thank you=333333'
 check_eq "$(field CompleteViewlabel 2)" "Lumen Photo" "completion page names the product"
 click BtnClose
 wait_gone 30
@@ -93,7 +93,7 @@ check_eq "$(tr -d '\r\n' < "$S/rc")" 0 "exit code of the windowed install"
 
 # Files, with the attributes the payload gave.
 tree_sums "$P/payload" > "$S/want.txt"
-tree_sums "$L_UNIX" | grep -v -e ' Uninstall.exe$' -e ' Uninst.dar[01]$' > "$S/got.txt"
+tree_sums "$L_UNIX" | grep -v -e ' Uninstall.exe$' -e ' Uninst.dar[01]$' -e ' Uninst.rec$' > "$S/got.txt"
 cmp -s "$S/want.txt" "$S/got.txt" || fail "installed files differ: $(diff "$S/want.txt" "$S/got.txt" | head -5)"
 attrs() { wine cmd /c attrib "$L_DIR\\$1" 2>/dev/null | tr -d '\r' | sed 's/[A-Za-z]:\\.*//' | tr -d ' '; }
 for c in "docs\\licence.txt|R" "cache\\thumbs.db|HS" ".lumenrc|H" "LumenPhoto.exe|"; do

@@ -50,4 +50,27 @@ cmp -s "$S/out/kit.exe" "$S/out/again.exe" || fail "second run differs"
 ! grep -q "^signing " "$S/kit/build-package/package.log" || fail "second run signed again: $(grep '^signing ' "$S/kit/build-package/package.log" | head -3)"
 check_contains "$S/kit/build-package/package.log" "kept from an earlier run" "signatures kept"
 ! grep -q "^payload archive" "$S/kit/build-package/package.log" || fail "second run archived the payload again"
+# Another certificate: nothing signed with the first one is reused.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$K/other.key" -out "$K/other.pem" -days 30 \
+  -subj "/CN=Kit Other" -addext extendedKeyUsage=codeSigning >> "$S/openssl.log" 2>&1 || fail "openssl (second certificate)"
+(cd "$S" && "${kitenv[@]}" "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH" bash kit/tools/package.sh "${opts[@]}" \
+   --sign-cert "$K/other.pem" --sign-key "$K/other.key" --out "$S/out/other.exe") > "$S/other.txt" 2>&1 ||
+  fail "run with another certificate: $(tail -5 "$S/other.txt")"
+for f in Uninstall.exe Qingtian.exe Setup.exe; do
+  check_contains "$S/kit/build-package/package.log" "signing $f" "$f signed again with the other certificate"
+done
+# (the service program has the main program's bytes: signed once in this run)
+for f in out/other.exe kit/build-package/publisher/payload/QingtianService.exe kit/build-package/publisher/payload/Uninstall.exe; do
+  osslsigncode verify -CAfile "$K/other.pem" -in "$S/$f" > "$S/verify2.txt" 2>&1
+  check_contains "$S/verify2.txt" "Succeeded" "$f signed with the other certificate"
+done
+# A kit without its installer core says so and writes nothing; an earlier output stays.
+cp -a "$S/kit" "$S/broken"
+rm -rf "$S/broken/build-package" "$S/broken/core/Setup.exe"
+echo earlier > "$S/out/broken.exe"
+(cd "$S" && "${kitenv[@]}" bash broken/tools/package.sh "${opts[@]:0:4}" --out "$S/out/broken.exe") > "$S/broken.txt" 2>&1
+check_eq "$?" 1 "exit code without the installer core"
+check_contains "$S/broken.txt" "the installer core is not built ($S/broken/core/Setup.exe is missing)" "message without the installer core"
+check_eq "$(cat "$S/out/broken.exe")" earlier "earlier output kept"
+[[ ! -e $S/broken/build-package ]] || fail "a work folder was made without the installer core"
 finish

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "boxfont.h"
 #include "fontpick.h"
 #include "strconv.h"
 
@@ -51,6 +52,31 @@ TEST(SkinFont, SubstitutedFaceCoversNothing) {
   EXPECT_TRUE(FamilyCovers(f, L"A"));
   // U+E000 is a private-use character no font of the test machine has.
   EXPECT_FALSE(FamilyCovers(f, L"A\xE000"));
+}
+
+// The host's boxes: a text the system's message font lacks glyphs of is drawn
+// in a family that has them all (checked through GDI+, apart from the GDI
+// check the choice makes); a text the message font draws keeps it.
+TEST(SkinFont, BoxTextsGetAFamilyWithEveryGlyph) {
+  const wchar_t* const texts[] = {
+      L"检测到 Lumen Photo 正在运行\r\n选择[确定]强制关闭，[取消]取消安装", L"您确定要退出安装程序？",
+      L"确定要卸载 Lumen Photo 吗？", L":-( 杯具，脚本执行时发生错误", L"Plain English text",
+  };
+  for (const wchar_t* text : texts) {
+    std::wstring f = zin::BoxFontFamily(text);
+    SCOPED_TRACE(U8(std::wstring(text) + L" -> " + f));
+    if (f.empty()) {
+      // Only when the message font has them (the Latin text; Chinese ones
+      // too where the message font is a Chinese face).
+      EXPECT_TRUE(zin::MessageFontCovers(text));
+    } else {
+      EXPECT_FALSE(zin::MessageFontCovers(text));
+      EXPECT_TRUE(FamilyCovers(f, text));
+    }
+  }
+  EXPECT_TRUE(zin::BoxFontFamily(L"Plain English text").empty());
+  EXPECT_FALSE(zin::GdiFamilyCovers(L"Zelvo Missing Face", L"A"));
+  EXPECT_FALSE(zin::GdiFamilyCovers(zin::BoxFontFamily(L"安装"), L"A\xE000"));
 }
 
 }  // namespace

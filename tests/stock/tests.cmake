@@ -24,3 +24,5 @@ zin_add_e2e_test(stock_install_uninstall ${ZIN_TESTS_DIR}/install/uninstall.sh P
 foreach(t first complete)
   zin_add_e2e_test(stock_window_${t} ${ZIN_TESTS_DIR}/window/${t}.sh PREFIX stock TIMEOUT 240)
 endforeach()
+# The host's boxes in the stock prefix (its message font has no Chinese glyphs).
+zin_add_e2e_test(stock_box_glyphs ${STOCK_DIR}/box_glyphs.sh PREFIX stock TIMEOUT 120)

@@ -8,5 +8,6 @@ if(TARGET zelvo_setup)
   zin_add_e2e_test(uninstall_safety ${ZIN_TESTS_DIR}/uninstall/safety.sh TIMEOUT 240
                    RESOURCE_LOCK "zelvo;services;hklm;drive_letters;pending_renames")
 endif()
+zin_add_demo_test(uninstall_byrecord ${ZIN_TESTS_DIR}/uninstall/byrecord.sh TIMEOUT 400 LOCKS pending_renames)
 zin_add_demo_test(uninstall_recorded ${ZIN_TESTS_DIR}/uninstall/recorded.sh TIMEOUT 400 LOCKS pending_renames)
 zin_add_demo_test(uninstall_otherdrive ${ZIN_TESTS_DIR}/uninstall/otherdrive.sh TIMEOUT 300 LOCKS drive_letters pending_renames)

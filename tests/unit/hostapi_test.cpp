@@ -12,10 +12,10 @@ extern "C" {
 
 namespace {
 
-// Scripts call these 41 names; a name in the order without an implementation
+// Scripts call these 42 names; a name in the order without an implementation
 // would be left unregistered and reach the script as a nil call.
 TEST(HostApi, OrderNamesResolveAndCount) {
-  EXPECT_EQ(kHostApiCount, 41);
+  EXPECT_EQ(kHostApiCount, 42);
   std::set<std::string> seen;
   for (int i = 0; i < kHostApiCount; ++i) {
     EXPECT_NE(FindHostFunction(kHostApiOrder[i]), nullptr) << kHostApiOrder[i];

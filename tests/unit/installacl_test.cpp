@@ -164,17 +164,21 @@ TEST(InstallAcl, CreatedOnlyWhenNotThereBefore) {
   struct Case {
     std::wstring noted, asked;
     bool make, want;
+    int levels;  // folders the run is to make
   } cases[] = {
-      {base + L"\\fresh", base + L"\\fresh", true, true},
-      {base + L"\\fresh2\\", base + L"\\FRESH2", true, true},
-      {base + L"\\old", base + L"\\old", false, false},
-      {base + L"\\afile", base + L"\\afile", false, false},
-      {base + L"\\one", base + L"\\two", true, false},
-      {L"", base + L"\\none", true, false},
+      {base + L"\\fresh", base + L"\\fresh", true, true, 1},
+      {base + L"\\fresh2\\", base + L"\\FRESH2", true, true, 1},
+      {base + L"\\a\\b\\c", base + L"\\a\\b\\c", true, true, 3},
+      {base + L"\\old", base + L"\\old", false, false, 0},
+      {base + L"\\old\\new", base + L"\\old\\new", true, true, 1},
+      {base + L"\\afile", base + L"\\afile", false, false, 0},
+      {base + L"\\one", base + L"\\two", true, false, 1},
+      {L"", base + L"\\none", true, false, 0},
   };
   for (const Case& c : cases) {
     zin::FolderBefore b = zin::NoteFolderBefore(c.noted);
-    if (c.make) CreateDirectoryW(c.asked.c_str(), nullptr);
+    EXPECT_EQ(b.missing_levels, c.levels) << Narrow(c.noted);
+    if (c.make) SHCreateDirectoryExW(nullptr, c.asked.c_str(), nullptr);
     EXPECT_EQ(zin::CreatedSince(b, c.asked), c.want) << Narrow(c.noted) << " / " << Narrow(c.asked);
   }
 }

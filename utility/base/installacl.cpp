@@ -53,6 +53,13 @@ FolderBefore NoteFolderBefore(const std::wstring& folder_text) {
   b.comparable = ComparableForm(folder);
   // Anything at that name (a file too) was not made by this run.
   b.existed = ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+  std::wstring at = folder;
+  while (b.missing_levels < 64 && at.size() > 3 && ::GetFileAttributesW(at.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    ++b.missing_levels;
+    const size_t cut = at.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut < 2) break;
+    at.resize(cut < 3 ? 3 : cut);
+  }
   return b;
 }
 

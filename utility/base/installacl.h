@@ -23,6 +23,9 @@ bool ProtectInstallFolder(const std::wstring& folder, bool created_by_run);
 struct FolderBefore {
   std::wstring comparable;  // empty: nothing noted
   bool existed = false;
+  // Folders the run is to make: the folder and the missing parents above it
+  // (C:\Apps\Zelvo without C:\Apps: 2); 0 when the folder was there.
+  int missing_levels = 0;
 };
 FolderBefore NoteFolderBefore(const std::wstring& folder);
 // True when folder is the noted one and it was not there then.

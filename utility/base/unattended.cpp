@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "boxfont.h"
 #include "cvybaselog.h"
 #include "portable/boxanswer.h"
 #include "strconv.h"
@@ -37,7 +38,7 @@ UINT RunExitCode() {
 }
 
 int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
-  if (!g_unattended) return ::MessageBoxW(owner, text.c_str(), caption.c_str(), type);
+  if (!g_unattended) return MessageBoxWithGlyphs(owner, text, caption, type);
   int answer = DefaultBoxAnswer(type);
   ZIN_LOG("unattended: box \"{}\" answered {}: {}", WideToUtf8(caption), answer, WideToUtf8(text));
   DebugRecord(L"unattended box %s: %s", caption, text);

@@ -18,6 +18,8 @@ const char* const kHostApiOrder[] = {
     "Lua_ExpandEnv",           "Lua_GetImagePathByPid", "Lua_GetDriverInstallPath",
     "Lua_KillAllTaskByName",   "Lua_PathFileExists",   "Lua_PathYetAnotherMakeUniqueName",
     "Lua_ShellExec",           "Lua_HttpPost",
+    // Added to the original set: undo steps of an install.
+    "Lua_AddUndoStep",
 };
 const int kHostApiCount = sizeof(kHostApiOrder) / sizeof(kHostApiOrder[0]);
 

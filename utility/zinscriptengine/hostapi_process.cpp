@@ -6,6 +6,8 @@
 #include "hostapi.h"
 #include "hostargs.h"
 #include "hostrecords.h"
+#include "installundo.h"
+#include "strconv.h"
 #include "service.h"
 #include "shellexec.h"
 #include "zinprocesstoolhelp.h"
@@ -136,6 +138,18 @@ int Lua_EnablePrivilege(lua_State* L) {
 }
 
 }  // namespace
+// Lua_AddUndoStep(program, params): a program the host runs, newest first,
+// when the install is rolled back (the steps of the service and the shell
+// registrations). The program by its full path.
+int Lua_AddUndoStep(lua_State* L) {
+  const std::wstring program = PathArg(L, 1);
+  const std::wstring params = TextArg(L, 2);
+  std::string why;
+  if (!zin::AddUndoStep(InstallFolder(L), program, params, &why))
+    return FailResult(L, L"Lua_AddUndoStep %s refused: %s\r\n", program, zin::Utf8ToWide(why));
+  return BoolResult(L, true);
+}
+
 }  // namespace host
 }  // namespace zin
 
@@ -149,4 +163,5 @@ const HostFunction kProcessApi[] = {
     {"Lua_GetImagePathByPid", zin::host::Lua_GetImagePathByPid},
     {"Lua_KillAllTaskByName", zin::host::Lua_KillAllTaskByName},
     {"Lua_ShellExec", zin::host::Lua_ShellExec},
+    {"Lua_AddUndoStep", zin::host::Lua_AddUndoStep},
     {nullptr, nullptr}};

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "cvybaselog.h"
+#include "installundo.h"
 #include "regvalue.h"
 #include "reparsepath.h"
 #include "strconv.h"
@@ -37,6 +38,9 @@ std::wstring Upper(std::wstring s) {
 std::wstring TxFolder(const std::wstring& folder) { return folder + L"\\" + W(j::kTxFolderName); }
 std::wstring JournalPath(const std::wstring& folder) {
   return TxFolder(folder) + L"\\" + W(j::kJournalName);
+}
+std::wstring Parked(const std::wstring& folder, size_t step) {
+  return TxFolder(folder) + L"\\" + std::to_wstring(step) + L".out";
 }
 std::wstring RecordPath(const std::wstring& folder) {
   return folder + L"\\" + W(installrec::kRecordFileName);
@@ -100,6 +104,16 @@ bool DeleteAnyFile(const std::wstring& p) {
   if (a & FILE_ATTRIBUTE_DIRECTORY) return false;
   if (a & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(p.c_str(), a & ~FILE_ATTRIBUTE_READONLY);
   return ::DeleteFileW(p.c_str()) != 0 || !Exists(p);
+}
+
+// A file that cannot be deleted because it runs (the uninstaller's own
+// image) is renamed into the transaction's folder and deleted at the next
+// start of the system instead: the name is free either way.
+bool RemoveOrPark(const std::wstring& path, const std::wstring& parked) {
+  if (DeleteAnyFile(path)) return true;
+  if (!::MoveFileExW(path.c_str(), parked.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+  ::MoveFileExW(parked.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  return true;
 }
 
 // A killed run's handles close a moment after it ends: a step that fails is
@@ -267,7 +281,7 @@ bool UndoSteps(const std::wstring& folder, const j::Parsed& journal) {
         }
         if (s.entry.folder) {
           RemoveEmptyFolder(path);
-        } else if (!Patiently([&] { return DeleteAnyFile(path); })) {
+        } else if (!Patiently([&] { return RemoveOrPark(path, Parked(folder, i)); })) {
           ZIN_LOG("rollback: {} could not be removed, error {}", WideToUtf8(path), ::GetLastError());
           clean = false;
         }
@@ -281,7 +295,7 @@ bool UndoSteps(const std::wstring& folder, const j::Parsed& journal) {
         std::wstring aside = TxFolder(folder) + L"\\" + W(j::AsideName(s.aside));
         if (!Exists(aside)) break;  // never moved: the old file is where it was
         if (!Patiently([&] {
-              return DeleteAnyFile(path) &&
+              return RemoveOrPark(path, Parked(folder, i)) &&
                      ::MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
             })) {
           ZIN_LOG("rollback: {} could not be put back, error {}", WideToUtf8(path),
@@ -316,7 +330,9 @@ bool UndoSteps(const std::wstring& folder, const j::Parsed& journal) {
   // The transaction's folder, then the chain this run created.
   std::wstring txf = TxFolder(folder);
   ::DeleteFileW(JournalPath(folder).c_str());
-  ::RemoveDirectoryW(txf.c_str());
+  // Parked files go at the next start of the system, the folder after them.
+  if (!::RemoveDirectoryW(txf.c_str()) && Exists(txf))
+    ::MoveFileExW(txf.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   if (created) {
     RemoveEmptyFolder(folder);
     std::wstring p = folder;
@@ -371,6 +387,7 @@ bool FinishCommit(const std::wstring& folder, const j::Parsed& journal) {
       ::MoveFileExW(aside.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
   ::DeleteFileW(JournalPath(folder).c_str());
+  DropUndoSteps(folder);
   ::RemoveDirectoryW(TxFolder(folder).c_str());
   return true;
 }
@@ -389,6 +406,8 @@ Settled Settle(const std::wstring& folder, const std::string& text, const char* 
             ok ? "finished" : "not finished", reason);
     return ok ? Settled::kCommitted : Settled::kFailed;
   }
+  // The scripts' undo steps run programs of the install: before its files go.
+  RunUndoSteps(folder);
   bool ok = UndoSteps(folder, journal);
   ZIN_LOG("install transaction of {}: rolled back{} ({})", WideToUtf8(folder),
           ok ? "" : ", not completely: the journal is kept for the next run", reason);
@@ -712,12 +731,20 @@ Settled Recover(const std::wstring& folder_in) {
   std::wstring journal = JournalPath(folder);
   if (!Exists(journal)) return Settled::kNothing;
   // A running installer holds its journal open for writing: it is not ours.
+  // A killed one's handle closes a moment after it ends.
   std::string text;
   {
-    UniqueFile probe(::CreateFileW(journal.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile probe;
+    DWORD e = 0;
+    for (int i = 0; i < 50; ++i) {
+      probe.reset(::CreateFileW(journal.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (probe) break;
+      e = ::GetLastError();
+      if (e != ERROR_SHARING_VIOLATION) break;
+      ::Sleep(100);
+    }
     if (!probe) {
-      DWORD e = ::GetLastError();
       if (e == ERROR_SHARING_VIOLATION) {
         ZIN_LOG("install journal of {} is open by a running installer, left alone",
                 WideToUtf8(folder));
@@ -736,14 +763,21 @@ Settled Recover(const std::wstring& folder_in) {
   return Settle(folder, text, "left by an ended run");
 }
 
-void RecoverAtStart(const std::wstring& product_key, const std::vector<std::wstring>& folders) {
+bool RecoverAtStart(const std::wstring& product_key, const std::vector<std::wstring>& folders) {
+  bool settled = true;
   std::wstring pointed = ReadPointer(product_key);
   if (!pointed.empty()) {
     Settled s = Recover(pointed);
     if (s == Settled::kNothing || s == Settled::kCommitted || s == Settled::kRolledBack)
       ClearPointer(product_key, Full(pointed));
+    else
+      settled = false;
   }
-  for (const std::wstring& f : folders) Recover(f);
+  for (const std::wstring& f : folders) {
+    Settled s = Recover(f);
+    if (s == Settled::kBusy || s == Settled::kFailed) settled = false;
+  }
+  return settled;
 }
 
 }  // namespace tx

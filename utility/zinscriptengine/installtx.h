@@ -114,8 +114,9 @@ Settled Recover(const std::wstring& folder);
 
 // Recovery at the start of an installer or uninstaller: the folder the
 // product's pointer names, then each of folders. Runs before anything else
-// of the run.
-void RecoverAtStart(const std::wstring& product_key, const std::vector<std::wstring>& folders);
+// of the run. False when a journal was left unsettled (an install still
+// running, or a step that failed).
+bool RecoverAtStart(const std::wstring& product_key, const std::vector<std::wstring>& folders);
 
 // Runs one undo step of a rolled-back journal. False with why when it could
 // not be run (the rollback then keeps the journal to try again).
