@@ -363,10 +363,10 @@ def version_resource(version, texts):
     return _block("VS_VERSION_INFO", fixed, _children([sfi, vfi]), value_len=len(fixed))
 
 
-def _split_spec(spec, what):
-    if "=" not in spec or ":" not in spec.split("=", 1)[0]:
-        raise PEError("%s wants TYPE:NAME=VALUE, got %r" % (what, spec))
-    left, value = spec.split("=", 1)
+def _split_resource_arg(arg, what):
+    if "=" not in arg or ":" not in arg.split("=", 1)[0]:
+        raise PEError("%s wants TYPE:NAME=VALUE, got %r" % (what, arg))
+    left, value = arg.split("=", 1)
     t, n = left.split(":", 1)
     return key_of(t), key_of(n), value
 
@@ -409,11 +409,11 @@ def main(argv):
                 raise PEError("--version-text wants KEY=VALUE, got %r" % v)
             texts.append((k, val))
         elif name == "file":
-            t, n, path = _split_spec(v, "--file")
+            t, n, path = _split_resource_arg(v, "--file")
             with open(path, "rb") as f:
                 entries.append((t, n, LANG, f.read()))
         elif name in ("text", "text16"):
-            t, n, val = _split_spec(v, "--" + name)
+            t, n, val = _split_resource_arg(v, "--" + name)
             entries.append((t, n, LANG, val.encode("utf-8" if name == "text" else "utf-16-le")))
         else:
             raise PEError("unknown option %s" % o)
