@@ -203,6 +203,22 @@ bool CheckedOwnFile() {
   return false;
 }
 
+// Every install is per-machine: without administrator rights it ends here,
+// before anything is written (one log line; a box unless the run is quiet).
+bool HasNeededRights() {
+  const zin::AdminMembership membership = zin::CurrentAdminMembership();
+  if (membership == zin::AdminMembership::kUnknown) ZIN_LOG("administrator rights could not be checked");
+  const zin::RightsDecision d = zin::DecideRights(membership, true, QuietByCommandLine());
+  if (d == zin::RightsDecision::kGoOn) return true;
+  ZIN_LOG("no administrator rights (the Administrators group is not enabled): nothing is installed");
+  zin::DebugRecord(L"not elevated\r\n");
+  zin::NoteRunFailure(zin::kExitAccessDenied);
+  if (d == zin::RightsDecision::kEndWithBox)
+    zin::ShowMessageBox(nullptr, zin::UiText("installer.need_admin.text", kNeedAdminText),
+                        zin::UiText("box.error.title", kErrorTitle), MB_OK | MB_ICONERROR);
+  return false;
+}
+
 }  // namespace
 
 void MarkRunCompleted() {
@@ -253,6 +269,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       zin::DebugRecord(kRecInstallChunkFailed);
       return zin::RunExitCode();
     }
+    if (!HasNeededRights()) return zin::RunExitCode();
     instance = CreateAppInstance(BuildMutexName(e, &g_app_id));
     // A run of this product that was killed or failed is settled before
     // anything else (its own journal says whether it rolls back or commits).

@@ -25,3 +25,8 @@ zin_add_demo_test(deploy_drive ${DEPLOY_DIR}/drive.sh TIMEOUT 900 LOCKS drive_le
 zin_add_demo_test(deploy_help ${DEPLOY_DIR}/help.sh TIMEOUT 180 PREFIX stock)
 # Packaging writes the manifest (the publisher tests' package build folder).
 zin_add_e2e_test(deploy_package ${DEPLOY_DIR}/package.sh TIMEOUT 300 RESOURCE_LOCK package_build)
+# Runs a command with the Administrators group deny-only (a user without rights).
+zin_test_helper(runlimited ${DEPLOY_DIR}/runlimited.cpp)
+# An install without administrator rights ends before it writes: code 5 when
+# unattended, a box when windowed (a prefix configured like a user's machine).
+zin_add_demo_test(deploy_rights ${DEPLOY_DIR}/rights.sh TIMEOUT 600 PREFIX stock)
