@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "appglobals.h"
+#include "cancelwatch.h"
 #include "cvybaselog.h"
 #include "deployswitches.h"
 #include "gdiplussession.h"
@@ -139,8 +140,18 @@ AppInstance CreateAppInstance(const std::wstring& name) {
   return r;
 }
 
+// A cancelled run rolls back what it has done so far (nothing when no
+// transaction has begun).
+bool Cancelled() {
+  if (!zin::CancelRequested()) return false;
+  zin::tx::Transaction::RollbackCurrent("the run was cancelled");
+  return true;
+}
+
 void RunSilent() {
   CInstallMgr& mgr = CInstallMgr::Instance();
+  // Only an unattended run ends by a close request: a silent one keeps its windowless behaviour.
+  if (zin::IsUnattended()) StartCancelWatch();
   std::wstring folder, need_text;
   {
     LockedEngine e = ZINScriptEngine::Lock();
@@ -164,10 +175,11 @@ void RunSilent() {
                         MB_OK | MB_ICONINFORMATION);
     go = false;
   }
-  if (go) {
-    mgr.BeforeInstall();
-    mgr.OnInstall();
-    mgr.BeforeComplete();
+  // Each step starts only when no cancel has come; a cancel during one makes
+  // its writes fail, and BeforeComplete then rolls back instead of committing.
+  if (go && !Cancelled()) mgr.BeforeInstall();
+  if (go && !Cancelled()) mgr.OnInstall();
+  if (go && !Cancelled() && mgr.BeforeComplete()) {
     MarkRunCompleted();
     mgr.AfterComplete();
     ::SendMessageW(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(g_listen_wnd)),
@@ -307,9 +319,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                         zin::UiText("box.error.title", kErrorTitle), MB_OK | MB_ICONERROR);
     return zin::RunExitCode();
   }
-  if (silent)
+  if (silent) {
     RunSilent();
-  else if (!RunWindowed())
+    NoteRunSettled();
+  } else if (!RunWindowed()) {
     return kExitNoWindow;
+  }
   return zin::RunExitCode();
 }
