@@ -355,6 +355,11 @@ def inputs_for(data, tag, languages):
     return out
 
 
+def reference_value(text):
+    """A value as a skin's "%{key|name=value}" reference holds it."""
+    return "".join("\\" + c if c in "\\|}" else c for c in text)
+
+
 def unescape(text):
     out, i = [], 0
     while i < len(text):
@@ -505,6 +510,8 @@ def main():
     layout = keep_blocks(layout, given)
     values = {
         "@ZIN_DISPLAY_NAME@": esc(a.name),
+        # The name as a value inside a "%{key|product=...}" reference.
+        "@ZIN_DISPLAY_NAME_VALUE@": esc(reference_value(a.name)),
         "@ZIN_COMPLETE_TEXT@": esc(inputs.get("global_skin_complete_text", "")),
         "@ZIN_STARTUP_CONTROL@": esc(inputs.get("startup_control") or "CheckAutoStartup"),
         "@ZIN_ICON_IMAGE@": "Image/Icon.png" if mark_png else "Image/Icon.svg",
