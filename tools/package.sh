@@ -309,10 +309,20 @@ if ((uninstaller_wanted)); then
   # Uninstall.exe with the product's icon and version information.
   mkdir -p "$W/uninstaller"
   u="$W/uninstaller/Uninstall.exe"
-  # Its pages are drawn from the installer's skin package.
+  # Its pages are drawn from the part of the skin package that holds them;
+  # a skin without them leaves it its plain dialogs.
   wait_skin
+  uskin=()
+  rm -f "$W/uninstaller/skin.zip"
+  urc=0
+  "${PY[@]}" "$root/tools/uninstskin.py" "$skin" "$W/uninstaller/skin.zip" 2>>"$log" || urc=$?
+  case $urc in
+    0) uskin=(--file "ZIP:249=$W/uninstaller/skin.zip") ;;
+    3) echo "the skin has no uninstaller pages: the uninstaller uses its plain dialogs" >>"$log" ;;
+    *) buildfail "reading the skin package for the uninstaller failed" ;;
+  esac
   peres --in "$kit/core/Uninstall.exe" --out "$u" --manifest "$manifest" --icon "1=$icon" --version "$version" \
-    --file "LANG:TABLES=$W/languages.txt" --file "ZIP:249=$skin" \
+    --file "LANG:TABLES=$W/languages.txt" "${uskin[@]}" \
     --version-text "CompanyName=$company" --version-text "FileDescription=$uninst_desc" \
     --version-text "FileVersion=$version" --version-text "LegalCopyright=$copyright" \
     --version-text "OriginalFilename=Uninstall.exe" --version-text "ProductName=$product_name" \
