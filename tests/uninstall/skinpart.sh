@@ -34,7 +34,7 @@ for f in Bk.png Bk@150.png Other.png; do echo "$f" > "$S/src/Image/$f"; done
 (cd "$S/src" && zip -qr "$S/own.zip" Layout Image font.xml)
 "${tool[@]}" "$S/own.zip" "$S/own-part.zip"
 check_eq "$?" 0 "own skin"
-check_eq "$(unzip -Z1 "$S/own-part.zip" | grep -v '/$' | sort | tr '\n' ' ')" \
+check_eq "$(unzip -Z1 "$S/own-part.zip" | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ')" \
   "Image/Bk.png Image/Bk@150.png Layout/Uninstall.xml font.xml " "own skin's part"
 # No uninstaller pages, or no ZIP: nothing written.
 (cd "$S/src" && rm Layout/Uninstall.xml && echo '<Window />' > Layout/Layout.xml && zip -qr "$S/noun.zip" Layout font.xml)
