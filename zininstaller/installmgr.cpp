@@ -8,10 +8,12 @@
 
 #include "contract.h"
 #include "cvybaselog.h"
+#include "exitcodes.h"
 #include "installacl.h"
 #include "installfolder.h"
 #include "installtx.h"
 #include "strconv.h"
+#include "uitexts.h"
 #include "unattended.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
@@ -112,8 +114,21 @@ bool CInstallMgr::BeforeComplete() {
     zin::tx::Transaction::RollbackCurrent("the run was cancelled");
     return false;
   }
-  if (!zin::tx::Transaction::CommitCurrent()) ZIN_LOG("the install transaction did not commit cleanly");
-  return true;
+  unsigned long error = 0;
+  if (zin::tx::Transaction::CommitCurrent(&error)) return true;
+  // Nothing of the new version stands: the run ends as a failed unpack does.
+  unsigned code = zin::ExitCodeOfError(error);
+  ZIN_LOG("the install could not be committed (error {}): it was undone", error);
+  zin::NoteRunFailure(code ? code : zin::kExitFailed);
+  std::wstring product;
+  {
+    LockedEngine e = ZINScriptEngine::Lock();
+    product = e.GetGlobalText(kGlobalProductName);
+  }
+  zin::ShowMessageBox(nullptr, zin::UiText("install.unpack_failed.text", L"释放文件时出现错误，安装程序将终止！"),
+                      zin::UiText("install.title", L"{product} - 安装", {{"product", product}}),
+                      MB_OK | MB_ICONERROR);
+  ::ExitProcess(ZINScriptEngine::AbruptExitCode());
 }
 void CInstallMgr::AfterComplete() { Fire(kEventAfterComplete, false); }
 

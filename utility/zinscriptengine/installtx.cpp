@@ -532,17 +532,22 @@ bool Transaction::Begin(const std::wstring& folder_in, const std::wstring& produ
   return true;
 }
 
-bool Transaction::CommitCurrent() {
+bool Transaction::CommitCurrent(unsigned long* write_error) {
+  if (write_error) *write_error = 0;
   if (!g_current) return true;
   std::unique_ptr<Transaction> t = std::move(g_current);
-  bool ok = t->Append(j::CommitLine());
+  // The commit line decides: without it (a full disk) the journal settles
+  // as a rollback, and the install has not happened.
+  bool committed = t->Append(j::CommitLine());
+  if (!committed && write_error) *write_error = ::GetLastError();
   t->journal_.reset();
   std::string text;
   DWORD error = 0;
   Settled s = Settled::kFailed;
   if (ReadAll(JournalPath(t->folder_), &text, &error)) s = Settle(t->folder_, text, "install done");
-  if (s == Settled::kCommitted) ClearPointer(t->product_key_, t->folder_);
-  return ok && s == Settled::kCommitted;
+  // A commit whose clean-up failed stays pointed to: the next start finishes it.
+  if (s == Settled::kCommitted || s == Settled::kRolledBack) ClearPointer(t->product_key_, t->folder_);
+  return committed && s != Settled::kRolledBack;
 }
 
 bool Transaction::RollbackCurrent(const char* reason) {

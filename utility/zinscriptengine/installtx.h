@@ -41,9 +41,10 @@ class Transaction {
   // written: nothing is changed then.
   static bool Begin(const std::wstring& folder, const std::wstring& product_key,
                     std::wstring* why);
-  // Ends the open transaction: the commit, or every change undone. Without
-  // one, nothing happens. True when it ended cleanly.
-  static bool CommitCurrent();
+  // Commits the open transaction (without one, nothing happens). True when
+  // the new install stands; false when its commit line could not be written
+  // (write_error says why) and every change was undone instead.
+  static bool CommitCurrent(unsigned long* write_error = nullptr);
   static bool RollbackCurrent(const char* reason);
 
   const std::wstring& Folder() const { return folder_; }
