@@ -344,15 +344,25 @@ size="$(find "$stage" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d
   | write_if_changed "$W/global_var.lua"
 
 # The three chunks, compiled from each script's folder so that a chunk records
-# only its file name.
+# only its file name. The install and the uninstall chunk carry the helpers
+# both scripts share (scripts/common.lua) before the script.
 mkdir -p "$W/luac"
-luac() {  # luac SCRIPT NAME
-  (cd "$(dirname "$1")" && "$kit/bin/luac32" -o "$W/luac/$2" "$(basename "$1")") >>"$log" 2>&1 ||
+luac() {  # luac SCRIPT NAME [PRELUDE]
+  local dir files=("$(basename "$1")")
+  dir="$(dirname "$1")"
+  if [[ -n ${3:-} ]]; then
+    [[ $(basename "$1") != "$(basename "$3")" ]] || buildfail "a script may not be named $(basename "$3") (the shared helpers' name)"
+    # Side by side, so that the chunk records only their names.
+    dir="$W/src/$2"
+    rm -rf "$dir" && mkdir -p "$dir" && cp "$3" "$1" "$dir/" || buildfail "copying $(basename "$1") failed"
+    files=("$(basename "$3")" "$(basename "$1")")
+  fi
+  (cd "$dir" && "$kit/bin/luac32" -o "$W/luac/$2" "${files[@]}") >>"$log" 2>&1 ||
     buildfail "compiling $(basename "$1") failed"
 }
 luac "$W/global_var.lua" GLOBAL_VAR.LUAC
-luac "${o[install]}" INSTSCRIPT.LUAC
-luac "${o[uninstall]}" UNINSTSCRIPT.LUAC
+luac "${o[install]}" INSTSCRIPT.LUAC "$root/scripts/common.lua"
+luac "${o[uninstall]}" UNINSTSCRIPT.LUAC "$root/scripts/common.lua"
 
 if [[ -n $skin_pid ]]; then
   skin_rc=0

@@ -194,7 +194,7 @@ check_eq "$?" 0 "install exit code"
 run_rows install
 
 # BeforeInit of the shipped install chunk with the packaged configuration.
-cp "$ZIN_SOURCE/tests/config/cv_beforeinit.lua" "$ZIN_SOURCE/scripts/instscript.lua" "$S/"
+cp "$ZIN_SOURCE/tests/config/cv_beforeinit.lua" "$ZIN_SOURCE/scripts/common.lua" "$ZIN_SOURCE/scripts/instscript.lua" "$S/"
 n=0
 for r in "${rows[@]}"; do
   IFS='|' read -r name kind setting check <<<"$r"
