@@ -75,7 +75,7 @@ function UninstallService()
 end
 
 -- The installer's form of a folder path, so that a folder recorded by an older
--- installer ("D:/Apps/Zelvo/", "D:\Apps\.\Zelvo") is the folder it installed:
+-- installer ("D:/Apps/Product/", "D:\Apps\.\Product") is the folder it installed:
 -- backslash separators, "." and ".." resolved, no trailing separator except after
 -- a drive root. Paths without a drive letter only get their separators.
 function NormalizePath(path)

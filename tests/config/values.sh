@@ -49,8 +49,8 @@ rows=(
   "global_need_disk_space|install|global_need_disk_space = 1|[[ \$(reg_value \$T_UKEY EstimatedSize) == 'REG_DWORD 0x'[1-9a-f]* ]] || fail 'size not set by packaging'"
   "global_about_url|install|global_about_url = \"https://tabula.example/\"|reg_is \$T_UKEY URLInfoAbout 'REG_SZ https://tabula.example/'"
   "global_help_url|install|global_help_url = \"https://tabula.example/help\"|reg_is \$T_UKEY HelpLink 'REG_SZ https://tabula.example/help'"
-  "global_installer_url|elsewhere||tests/deploy/manifest.sh|no winget manifest"
-  "global_package_id|elsewhere||tests/deploy/manifest.sh|mkmanifest.py"
+  "global_installer_url|package|global_installer_url = \"https://tabula.example/get/TabulaSetup.exe\"|grep -qF 'https://tabula.example/get/TabulaSetup.exe' \$P/out/TabulaSetup.winget.yaml || fail 'no manifest with that address'"
+  "global_package_id|package|global_package_id = \"TabulaLabs.TabulaRasa\"|[[ -f \$P/out/TabulaSetup.winget/TabulaLabs.TabulaRasa.yaml ]] || fail 'manifest not named by the package id'"
   "global_language|elsewhere||tests/lang/window.sh|ZIN_WX_LANG=auto"
   "global_languages|elsewhere||tests/lang/package.sh|the language list names de-DE"
   "global_legalcopyright|package|global_legalcopyright = \"Copyright Tabula Labs\"|has_u16 \$SETUP 'Copyright Tabula Labs'"
@@ -86,14 +86,14 @@ rows=(
   "global_analyze_unionid_from_commandline|none"
   "QuickLaunchChk|none"
   "global_app_id|elsewhere||tests/window/stats.sh|stat_appid 163"
-  "global_main_app_name_inner|elsewhere||tests/install/upgrade_lib.sh|still running after the upgrade"
+  "global_main_app_name_inner|install|global_main_app_name_inner = \"TabulaBusy.exe\"|[[ \$busy_left == 0 ]] || fail 'running program not stopped'"
   "global_main_wnd_cls|elsewhere||tests/install/windowed.sh|ZelvoMainWindow"
-  "global_reg_run_key|elsewhere||tests/install/uninstall.sh|RUN_KEY"
-  "global_cover_unionId|elsewhere||tests/install/upgrade.sh|UnionId"
+  "global_reg_run_key|uninstall|global_reg_run_key = \"SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run\\\\TabulaRunKey\"|! reg_key_exists \"\$RUN_KEY\\\\TabulaRunKey\" || fail 'run key left'"
+  "global_cover_unionId|install|global_cover_unionId = true|reg_is \$T_LM UnionId 'REG_DWORD 0x2a'; reg_is \$T_CU OEMUnionId 'REG_DWORD 0x4d'"
   "global_startuseexplorer_level|elsewhere||tests/window/complete.sh|ZIN_WX_EXPLORER=0"
   "global_start_parameter|elsewhere||tests/window/complete.sh|start parameters passed"
   "global_install_mutex_guid|elsewhere||tests/spine/instance.sh|global_install_mutex_guid"
-  "global_second_app_name|elsewhere||tests/install/silent.sh|ZelvoSync.exe\\\" action=allow"
+  "global_second_app_name|install|global_second_app_name = \"TabulaSync.exe\"|grep -qF \"dir=in program=\\\"\$T_DIR\\\\TabulaSync.exe\\\" action=allow\" \$S/netsh.txt || fail 'no firewall rule for the second program'"
   "global_service_app_name|elsewhere||tests/publisher/install.sh|QingtianSvc"
   "global_shellext_dll|elsewhere||tests/install/silent.sh|IShellExtZelvo.dll"
   "global_shellext_dll_x64|elsewhere||tests/install/silent.sh|IShellExtZelvo64.dll"
@@ -102,12 +102,12 @@ rows=(
   "global_udp_install_uninstall_url|elsewhere||tests/install/silent.sh|reports.jsonl"
   "global_install_PostURL|elsewhere||tests/install/silent.sh|/api/InstallStat"
   "global_Uninstall_PostURL|elsewhere||tests/install/uninstall.sh|UnInstallStat"
-  "global_Uninstall_ReasonURL|uninstall|(left out)|[[ \$final_box == answered ]] || fail 'a feedback form came before the final box'"
+  "global_Uninstall_ReasonURL|uninstall|-- global_Uninstall_ReasonURL left out|[[ \$final_box == answered ]] || fail 'a feedback form came before the final box'"
   "global_feedback_source_id|elsewhere||tests/uninstall/feedback.sh|come_from\":32772"
-  "global_merchant_id_overwrite|elsewhere||tests/install/upgrade.sh|MerchantID"
+  "global_merchant_id_overwrite|install|global_merchant_id_overwrite = true|reg_is \$T_CU MerchantID 'REG_SZ 12345'"
   "global_staging_file_prefix|elsewhere||tests/install/uninstall.sh|JsZ"
-  "global_uninstall_delete|elsewhere||tests/uninstall/byrecord.sh|cache.tmp"
-  "global_uninstall_delete_if_empty|elsewhere||tests/uninstall/byrecord.sh|only the waiting uninstaller left"
+  "global_uninstall_delete|uninstall|global_uninstall_delete = \"*.tmp\"|[[ ! -e \$T_UNIX/cache.tmp ]] || fail 'run-time file left'"
+  "global_uninstall_delete_if_empty|uninstall|global_uninstall_delete_if_empty = \"userdata\"|[[ ! -e \$T_UNIX/userdata ]] || fail 'empty data folder left'"
 )
 
 # One row per listed value, and no row of a value the list does not have.
@@ -139,6 +139,7 @@ done
 P="$S/tabula"
 rm -rf "$P"; mkdir -p "$P/payload"
 cp "$TB/pubapp.exe" "$P/payload/Tabula.exe"
+cp "$TB/pubapp.exe" "$P/payload/TabulaSync.exe"
 printf 'not a real certificate\n' > "$P/payload/tabula.cer"
 printf 'data\n' > "$P/payload/data.txt"
 python3 - "$P/pic.png" <<'PY'
@@ -151,14 +152,12 @@ open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(
 PY
 {
   cat <<'CFG'
-global_main_app_name_inner = "Tabula.exe"
-global_reg_run_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\TabulaX"
 global_app_id = 9
 global_enable_ss_install = true
 CFG
   for r in "${rows[@]}"; do
     IFS='|' read -r n kind setting _ <<<"$r"
-    [[ $kind == install || $kind == package || $kind == window ]] && printf '%s\n' "$setting"
+    [[ $kind == install || $kind == package || $kind == window || $kind == uninstall ]] && printf '%s\n' "$setting"
   done
 } > "$P/config.lua"
 (cd "$P" && ZIN_PACKAGE_BUILD="$Q_PKG_BUILD" bash "$ZIN_SOURCE/tools/package.sh" --payload payload \
@@ -187,10 +186,21 @@ run_rows window
 WT syscmd CDlgInstall 61536
 wait_gone 30
 
-# A silent install; the former product's shortcut is there before it.
+# A silent install; the former product's shortcut is there before it, and
+# values an earlier install recorded, which the configuration replaces.
 mkdir -p "$DESKTOP_UNIX"; printf 'x' > "$DESKTOP_UNIX/OldTabula.lnk"
+wine reg add "$T_LM" /v UnionId /t REG_DWORD /d 1 /f /reg:32 >/dev/null 2>&1
+wine reg add "$T_CU" /v OEMUnionId /t REG_DWORD /d 1 /f /reg:32 >/dev/null 2>&1
+wine reg add "$T_CU" /v MerchantID /t REG_SZ /d old /f /reg:32 >/dev/null 2>&1
+zelvo_netsh_standin
+# The product's program running under its process name.
+cp "$TB/dummy.exe" "$S/TabulaBusy.exe"
+"${WR[@]}" "$S/TabulaBusy.exe" --sleep 120000 --mark "$(dos "$S/busy.mark")" &
+wait_for 30 test -s "$S/busy.mark" || fail "TabulaBusy.exe did not start"
 "${WR[@]}" "$SETUP" /InstallSlience true
 check_eq "$?" 0 "install exit code"
+"${WR[@]}" "$TB/proccount.exe" TabulaBusy.exe; busy_left=$?
+tr -d '\r' < "$NETSH_LOG" > "$S/netsh.txt" 2>/dev/null
 run_rows install
 
 # BeforeInit of the shipped install chunk with the packaged configuration.
@@ -230,6 +240,10 @@ done
 
 # The windowed uninstall: confirmation, user data, no feedback form for a
 # product without a feedback address, the final box.
+# What the product made while it ran: a run-time file, an empty data folder,
+# the run key.
+printf 'x' > "$T_UNIX/cache.tmp"; mkdir -p "$T_UNIX/userdata"
+wine reg add "$RUN_KEY\\TabulaRunKey" /v x /t REG_SZ /d y /f >/dev/null 2>&1
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/urc")" "$T_DIR\\Uninstall.exe" &
 run=$!
 final_box=none
