@@ -20,6 +20,12 @@ T_UKEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\TabulaEntry'
 T_PROGRAMS="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tabula Rasa"
 SKIN="$Q_PKG_BUILD/publisher/skin"
 reg_is() { check_eq "$(reg_value "$1" "$2")" "$3" "$1 $2"; }
+# server_is CLSID FILE: the 64-bit shell extension registered from the install folder's FILE.
+SHELL_CLSIDS=('{8F2D4A61-3B7C-4E19-A5D2-6C0E9B4F7A52}' '{A3E5C7B9-1D2F-4A6B-8C0E-4F6A8B2C9D73}')
+server_is() {
+  wine reg query "HKCR\\CLSID\\$1\\InprocServer32" /ve /reg:64 2>/dev/null | tr -d '\r' | grep -qiF "Tabula Data\\$2" ||
+    fail "shell extension $1 not registered from $2"
+}
 svg_has() { grep -qF -- "$2" "$SKIN/work/design/$1.svg" || fail "skin design $1 lacks '$2'"; }
 
 # Rows: NAME|KIND|SETTING|CHECK. script: SETTING is a patch of BeforeInit's
@@ -51,8 +57,8 @@ rows=(
   "global_help_url|install|global_help_url = \"https://tabula.example/help\"|reg_is \$T_UKEY HelpLink 'REG_SZ https://tabula.example/help'"
   "global_installer_url|package|global_installer_url = \"https://tabula.example/get/TabulaSetup.exe\"|grep -qF 'https://tabula.example/get/TabulaSetup.exe' \$P/out/TabulaSetup.winget.yaml || fail 'no manifest with that address'"
   "global_package_id|package|global_package_id = \"TabulaLabs.TabulaRasa\"|[[ -f \$P/out/TabulaSetup.winget/TabulaLabs.TabulaRasa.yaml ]] || fail 'manifest not named by the package id'"
-  "global_language|elsewhere||tests/lang/window.sh|ZIN_WX_LANG=auto"
-  "global_languages|elsewhere||tests/lang/package.sh|the language list names de-DE"
+  "global_language|install|global_language = \"zh-CN\"|reg_is \$T_LM Language 'REG_SZ zh-CN'"
+  "global_languages|package|global_languages = \"zh-CN\"|! grep -qaF '[en-US]' \$SETUP || fail 'a language left out is carried'"
   "global_legalcopyright|package|global_legalcopyright = \"Copyright Tabula Labs\"|has_u16 \$SETUP 'Copyright Tabula Labs'"
   "global_skin_tagline|package|global_skin_tagline = \"Tabula tagline\"|svg_has BkViewInit 'Tabula tagline'"
   "global_skin_features|package|global_skin_features = { \"Feat A\", \"Feat B\" }|svg_has BkViewInit 'Feat A  ·  Feat B'"
@@ -94,10 +100,10 @@ rows=(
   "global_start_parameter|elsewhere||tests/window/complete.sh|start parameters passed"
   "global_install_mutex_guid|elsewhere||tests/spine/instance.sh|global_install_mutex_guid"
   "global_second_app_name|install|global_second_app_name = \"TabulaSync.exe\"|grep -qF \"dir=in program=\\\"\$T_DIR\\\\TabulaSync.exe\\\" action=allow\" \$S/netsh.txt || fail 'no firewall rule for the second program'"
-  "global_service_app_name|elsewhere||tests/publisher/install.sh|QingtianSvc"
+  "global_service_app_name|install|global_service_app_name = \"TabulaSvc.exe\"|grep -q RUNNING \$S/svc.txt || fail 'service not installed'"
   "global_shellext_dll|elsewhere||tests/install/silent.sh|IShellExtZelvo.dll"
-  "global_shellext_dll_x64|elsewhere||tests/install/silent.sh|IShellExtZelvo64.dll"
-  "global_shellext_menu_dll_x64|elsewhere||tests/install/silent.sh|ZelvoShell.dll"
+  "global_shellext_dll_x64|install|global_shellext_dll_x64 = \"ext\\\\TabulaExt64.dll\"|server_is '{8F2D4A61-3B7C-4E19-A5D2-6C0E9B4F7A52}' 'ext\\TabulaExt64.dll'"
+  "global_shellext_menu_dll_x64|install|global_shellext_menu_dll_x64 = \"TabulaMenu.dll\"|server_is '{A3E5C7B9-1D2F-4A6B-8C0E-4F6A8B2C9D73}' 'TabulaMenu.dll'"
   "global_udp_un_install_port|elsewhere||tests/install/silent.sh|reports.jsonl"
   "global_udp_install_uninstall_url|elsewhere||tests/install/silent.sh|reports.jsonl"
   "global_install_PostURL|elsewhere||tests/install/silent.sh|/api/InstallStat"
@@ -140,6 +146,12 @@ P="$S/tabula"
 rm -rf "$P"; mkdir -p "$P/payload"
 cp "$TB/pubapp.exe" "$P/payload/Tabula.exe"
 cp "$TB/pubapp.exe" "$P/payload/TabulaSync.exe"
+# The demo's 64-bit shell extensions under names of this product.
+mkdir -p "$P/payload/ext"
+cp "$ZIN_BUILD/product/payload/IShellExtZelvo64.dll" "$P/payload/ext/TabulaExt64.dll"
+cp "$ZIN_BUILD/product/payload/shell/ZelvoShell.dll" "$P/payload/TabulaMenu.dll"
+# Its service program registers and starts the service QingtianSvc.
+cp "$TB/pubapp.exe" "$P/payload/TabulaSvc.exe"
 printf 'not a real certificate\n' > "$P/payload/tabula.cer"
 printf 'data\n' > "$P/payload/data.txt"
 python3 - "$P/pic.png" <<'PY'
@@ -193,6 +205,8 @@ wine reg add "$T_LM" /v UnionId /t REG_DWORD /d 1 /f /reg:32 >/dev/null 2>&1
 wine reg add "$T_CU" /v OEMUnionId /t REG_DWORD /d 1 /f /reg:32 >/dev/null 2>&1
 wine reg add "$T_CU" /v MerchantID /t REG_SZ /d old /f /reg:32 >/dev/null 2>&1
 zelvo_netsh_standin
+"${WR[@]}" "$TB/pubapp.exe" --uninstall >/dev/null 2>&1
+for c in "${SHELL_CLSIDS[@]}"; do wine reg delete "HKCR\\CLSID\\$c" /f /reg:64 >/dev/null 2>&1; done
 # The product's program running under its process name.
 cp "$TB/dummy.exe" "$S/TabulaBusy.exe"
 "${WR[@]}" "$S/TabulaBusy.exe" --sleep 120000 --mark "$(dos "$S/busy.mark")" &
@@ -200,6 +214,7 @@ wait_for 30 test -s "$S/busy.mark" || fail "TabulaBusy.exe did not start"
 "${WR[@]}" "$SETUP" /InstallSlience true
 check_eq "$?" 0 "install exit code"
 "${WR[@]}" "$TB/proccount.exe" TabulaBusy.exe; busy_left=$?
+"${WR[@]}" "$TB/svcstate.exe" QingtianSvc > "$S/svc.txt"
 tr -d '\r' < "$NETSH_LOG" > "$S/netsh.txt" 2>/dev/null
 run_rows install
 
@@ -254,4 +269,5 @@ UI close "Tabula Rasa - 卸载反馈" >/dev/null 2>&1
 wait "$run"
 run_rows uninstall
 check_contains "$S/done.txt" "Tabula Rasa" "final box names the product"
+"${WR[@]}" "$TB/pubapp.exe" --uninstall >/dev/null 2>&1
 finish
