@@ -16,3 +16,21 @@ check_left_scheduled() {
     grep -qiF "$3\\${f//\//\\}" "$4" || fail "$1: left in the install folder, not scheduled: $f"
   done < <(cd "$2" && find . -type f | sed 's|^\./||')
 }
+# The uninstaller's window (class ZinUninstall), read and driven through its
+# accessibility tree like the installer's. A dump that fails counts as no window.
+UWT() { "${WR[@]}" "$TB/wintool.exe" "$@" | tr -d '\r'; }
+udump() { UWT dump ZinUninstall; }
+# ufield NAME COLUMN: 2 text, 4 state (hex), 6 x,y,w,h
+ufield() { udump | awk -F'\t' -v n="$1" -v f="$2" '$1 == n { print $f; exit }'; }
+uvisible() { local s; s="$(ufield "$1" 4)"; [[ -n $s ]] && (( (0x$s & 0x8000) == 0 )); }
+# upage PAGE [SECS]: true once the page is the one shown.
+upage() { wait_for "${2:-60}" uvisible "$1"; }
+uclick() { UWT click ZinUninstall "$1" || fail "no control $1 in the uninstaller's window"; }
+# uselect NAME: ticks an option box (once ticked, it stays).
+uchecked() { local s; s="$(ufield "$1" 4)"; [[ -n $s ]] && (( (0x$s & 0x10) != 0 )); }
+uselect() {
+  uclick "$1"
+  wait_for 10 uchecked "$1" || fail "option $1 not ticked"
+}
+# ugone [SECS]: the window has closed.
+ugone() { "${WR[@]}" "$TB/uidriver.exe" gone ZinUninstall --timeout "${1:-30}"; }
