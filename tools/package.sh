@@ -65,6 +65,10 @@ done
 for k in install uninstall skin icon; do
   [[ -z ${o[$k]} || -f ${o[$k]} ]] || die "--$k: no such file: ${o[$k]}"
 done
+# Each script is compiled after the shared helpers, which bear this name.
+for k in install uninstall; do
+  [[ $(basename "${o[$k]}") != common.lua ]] || die "--$k: a script may not be named common.lua (the shared helpers' name)"
+done
 if [[ -n ${o[icon]} ]] && [[ "$(head -c 4 "${o[icon]}" | od -An -tx1 | tr -d ' \n')" != 00000100 ]]; then
   die "--icon is not an icon file (.ico): ${o[icon]}"
 fi
@@ -382,7 +386,6 @@ luac() {  # luac SCRIPT NAME [PRELUDE]
   local dir files=("$(basename "$1")")
   dir="$(dirname "$1")"
   if [[ -n ${3:-} ]]; then
-    [[ $(basename "$1") != "$(basename "$3")" ]] || buildfail "a script may not be named $(basename "$3") (the shared helpers' name)"
     # Side by side, so that the chunk records only their names.
     dir="$W/src/$2"
     rm -rf "$dir" && mkdir -p "$dir" && cp "$3" "$1" "$dir/" || buildfail "copying $(basename "$1") failed"
