@@ -44,29 +44,7 @@ done
 
 # --- the real window ---------------------------------------------------------
 [[ -n ${DISPLAY:-} ]] || { fail "no X screen for prefix kind $ZIN_PREFIX_KIND"; finish; }
-# page_ink LANG PAGE: screenshots until every text of the page shows ink; 1
-# when the page went away first (a page the run passes through).
-page_ink() {
-  local lang="$1" page="$2" shot="$out/window-$1-$2.png" checks ox oy scale
-  mapfile -t checks < <(uninst_ink_checks "$page")
-  for _ in $(seq 40); do
-    uvisible "$page" || return 1
-    read -r ox oy < <(UWT origin ZinUninstall)
-    udump > "$out/window-$lang-$page.tsv"
-    scale=$(( $(awk -F'\t' -v n="$page" '$1 == n { split($6, r, ","); print r[3]; exit }' \
-      "$out/window-$lang-$page.tsv") * 100 / 560 ))
-    [[ -f $out/window-$lang-$page-blank.png ]] ||
-      wr "$TB/skinshot.exe" 'D:\skin\skin.zip' "$page" "$scale" "$(dos "$out/window-$lang-$page-blank.png")" \
-        --layout "$LAYOUT" --blank-texts >/dev/null
-    /usr/bin/import -window root "$shot" 2>/dev/null &&
-      python3 "$INK" "$shot" "$out/window-$lang-$page.tsv" --origin "$ox,$oy" \
-        --blank "$out/window-$lang-$page-blank.png" "${checks[@]}" > "$out/window-$lang-$page.ink" 2>&1 &&
-      return 0
-    sleep 0.3
-  done
-  fail "texts of the uninstaller's $page not drawn ($lang): $(grep -v '^ok' "$out/window-$lang-$page.ink" | tr '\n' ' ')"
-  return 0
-}
+page_ink() { uninst_page_ink "$out/window-$1" "$2" 'D:\skin\skin.zip'; }
 
 zelvo_netsh_standin
 stat_start "$out/reports.jsonl"
