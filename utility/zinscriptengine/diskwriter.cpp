@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cvybaselog.h"
+#include "diskoutput.h"
 #include "extractrecords.h"
 #include "reparsepath.h"
 #include "strconv.h"
@@ -204,6 +205,7 @@ bool DiskWriter::CreateOutput(const std::u16string& path, uint32_t* error) {
       }
       if (::MoveFileExW(p.c_str(), aside.c_str(), 0)) {
         aside_ = aside;
+        aside_of_ = p;
         aside_in_tx_ = journaled;
         // Put back as it was, should it go back.
         if (cleared) ::SetFileAttributesW(aside.c_str(), s.attributes);
@@ -353,8 +355,9 @@ void DiskWriter::RemovePartial(const std::u16string& path) {
     return;
   }
   Forget(p);
-  // The file it was to replace goes back.
-  if (!aside_.empty()) {
+  // The file it was to replace goes back (a detached file replaced none;
+  // it may be removed after later files were made).
+  if (!aside_.empty() && p == aside_of_) {
     if (::MoveFileExW(aside_.c_str(), p.c_str(), 0))
       Remember(p, FILE_ATTRIBUTE_NORMAL);
     else
@@ -387,6 +390,13 @@ bool DiskWriter::Open(const std::wstring& p) {
   file_.reset(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   return static_cast<bool>(file_);
+}
+
+// Only a file that replaces nothing: removing it after a failure before it
+// loses nothing, and closing it has nothing to settle here.
+std::unique_ptr<sevenz::IOutputFile> DiskWriter::Detach(const std::u16string& path) {
+  if (!file_ || !aside_.empty()) return nullptr;
+  return std::unique_ptr<sevenz::IOutputFile>(new OutputFile(std::move(file_), W(path)));
 }
 
 }  // namespace extract

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -39,6 +40,8 @@ class DiskWriter : public sevenz::IFileWriter {
   void RemovePartial(const std::u16string& path) override;
   void OnFailed(const std::u16string& path, sevenz::FailedStep step, uint32_t error) override;
   void OnEntry(uint64_t size, bool has_crc, uint32_t crc) override;
+  // The open file as an OutputFile when it replaces nothing.
+  std::unique_ptr<sevenz::IOutputFile> Detach(const std::u16string& path) override;
 
  private:
   // What the folder's listing says of a path.
@@ -68,6 +71,7 @@ class DiskWriter : public sevenz::IFileWriter {
   uint32_t entry_crc_ = 0;
   // Where the file the open output replaces was moved (empty: none).
   std::wstring aside_;
+  std::wstring aside_of_;  // the path it was moved from
   bool aside_in_tx_ = false;
   uint32_t next_aside_ = 1;
   UniqueFile file_;
