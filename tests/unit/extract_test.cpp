@@ -281,18 +281,22 @@ TEST(ExtractLoop, FinishingThreadsChangeNothingButWhereFilesAreFinished) {
 
 // A detached file that cannot be written or closed: removed and reported as
 // on the calling thread, and every file made after it is removed again with
-// no done callback; the files before it are done. Whatever the timing.
+// no done callback, a file kept on the writer too; the files before it are
+// done. Whatever the timing.
 TEST(ExtractLoop, FinishingFailureRemovesWhatCameAfterIt) {
   struct {
     const char* archive;
     const char* path;
     bool close;
     const char* failed;
+    const char* keep;  // a later file kept on the writer
   } cases[] = {
-      {"basic.7z", "D\\a\\b\\c.txt", false, "failed D\\a\\b\\c.txt 1 112"},
-      {"basic.7z", "D\\plain.txt", true, "failed D\\plain.txt 2 5"},
-      {"multi.7z", "D\\deep\\er\\f04.bin", false, "failed D\\deep\\er\\f04.bin 1 112"},
-      {"one.7z", "D\\top\\f06.bin", true, "failed D\\top\\f06.bin 2 5"},
+      {"basic.7z", "D\\a\\b\\c.txt", false, "failed D\\a\\b\\c.txt 1 112", ""},
+      {"basic.7z", "D\\plain.txt", true, "failed D\\plain.txt 2 5", ""},
+      {"multi.7z", "D\\deep\\er\\f04.bin", false, "failed D\\deep\\er\\f04.bin 1 112", ""},
+      {"one.7z", "D\\top\\f06.bin", true, "failed D\\top\\f06.bin 2 5", ""},
+      {"basic.7z", "D\\a\\b\\c.txt", false, "failed D\\a\\b\\c.txt 1 112", "D\\plain.txt"},
+      {"one.7z", "D\\top\\f03.bin", true, "failed D\\top\\f03.bin 2 5", "D\\top\\f06.bin"},
   };
   for (auto c : cases) {
     for (unsigned finishers : {1u, 4u}) {
@@ -300,6 +304,7 @@ TEST(ExtractLoop, FinishingFailureRemovesWhatCameAfterIt) {
       o.finishers = finishers;
       o.workers = 2;
       DetachingWriter w;
+      w.keep = c.keep;
       (c.close ? w.fail_detached_close : w.fail_detached_write) = c.path;
       const std::string where = std::string(c.archive) + " " + c.path;
       EXPECT_EQ(Extract(c.archive, w, o), 11) << where;
@@ -322,6 +327,7 @@ TEST(ExtractLoop, FinishingFailureRemovesWhatCameAfterIt) {
           bool done = std::count(w.log.begin(), w.log.end(), "done " + p) == 1;
           EXPECT_EQ(removed, after) << where << " " << p;
           EXPECT_EQ(done, !after) << where << " " << p;
+          if (p == c.keep) continue;
           ASSERT_TRUE(w.files.count(p)) << p;
           EXPECT_EQ(w.files[p]->log.back().rfind("close ", 0), 0u) << where << " " << p;
         }

@@ -296,14 +296,6 @@ bool DiskWriter::Close(uint32_t* error) {
   if (!closed) *error = ::GetLastError();
   if (!attributes_done) ::SetFileAttributesW(W(path_).c_str(), attributes_);
   pending_time_ = pending_attributes_ = false;
-  // The replaced file goes once the new one is complete; a transaction keeps
-  // it until its commit.
-  if (closed && !aside_.empty()) {
-    if (!aside_in_tx_ && !DeleteFileAnyway(aside_))
-      ZIN_LOG("replaced file {} could not be removed, error {}", WideToAnsi(aside_),
-              ::GetLastError());
-    aside_.clear();
-  }
   return closed;
 }
 
@@ -321,7 +313,16 @@ sevenz::CreateErrorAction DiskWriter::OnCreateError(const std::u16string& path, 
   }
 }
 
+// The replaced file goes once the new one is done, not at its close: a
+// failed write is closed before it is removed, and the removal puts the
+// replaced file back. A transaction keeps it until its commit.
 void DiskWriter::OnFileDone(const std::u16string& path) {
+  if (!aside_.empty() && W(path) == aside_of_) {
+    if (!aside_in_tx_ && !DeleteFileAnyway(aside_))
+      ZIN_LOG("replaced file {} could not be removed, error {}", WideToAnsi(aside_),
+              ::GetLastError());
+    aside_.clear();
+  }
   if (on_done_) on_done_->Call(W(path));
 }
 

@@ -2,9 +2,9 @@
 // on disk, with the script callbacks deciding about files that cannot be
 // created. A file that is there already is moved aside first and the new
 // one written in its place (a hard link to it is never written through);
-// the moved file is deleted once the new one is closed, or put back when
-// writing fails. Inside an open install transaction every change is
-// journaled ahead and the moved file waits for the commit.
+// the moved file is deleted once the new one is done, or put back when
+// writing or closing it fails. Inside an open install transaction every
+// change is journaled ahead and the moved file waits for the commit.
 #pragma once
 #include <windows.h>
 

@@ -577,6 +577,14 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
                               has_attributes ? WindowsAttributes(db->Attribs.Vals[i]) : 0);
         continue;
       }
+      // Kept here: the detached files before it are reported first, and one
+      // of them failing removes this one too (it comes after the failure).
+      if (!finisher.Idle() && !settled()) {
+        uint32_t ignored = 0;
+        out.Close(&ignored);
+        out.RemovePartial(full);
+        break;
+      }
       bool written = true;
       for (size_t done = 0; done < size && written;) {
         size_t piece = size - done < kWritePiece ? size - done : kWritePiece;

@@ -77,6 +77,7 @@ class IFileWriter {
   // there is none); the loop then stops with kWriteFailed.
   virtual void OnFailed(const std::u16string& path, FailedStep step, uint32_t error) = 0;
   virtual CreateErrorAction OnCreateError(const std::u16string& path, uint32_t error) = 0;
+  // The file at path is complete and stays: nothing removes it after this.
   virtual void OnFileDone(const std::u16string& path) = 0;
   // An entry refused by IsSafeEntryName (its name as stored).
   virtual void OnRefusedEntry(const std::u16string& name) = 0;
