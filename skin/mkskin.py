@@ -5,7 +5,9 @@ the product's mark, the optional completion picture, the window icon, and the
 ZIP of it all.
 
 mkskin.py --src DIR --work DIR --zip OUT.zip --ico OUT.ico --name TEXT
-          [--mark PRODUCT.ico] [--inputs INPUTS.json]
+          [--mark PRODUCT.ico] [--inputs INPUTS.json] [--languages BUNDLE]
+mkskin.py --check [--inputs INPUTS.json] [--languages BUNDLE]
+          (checks the inputs only: exit code 2 and one line on stderr when they are refused)
 
 Without inputs the skin is neutral: the product's name and mark (the largest
 picture of --mark) on the first page, a plain progress page, a completion page
@@ -20,6 +22,12 @@ with the name and no picture. INPUTS.json (UTF-8) may give, each optional:
   global_skin_complete_code    an address drawn as a square code picture instead
   art                          "frames": picture frames drawn as the mark
   startup_control              name of the start-with-Windows box (CheckAutoStartup)
+A text or list drawn into a picture (tagline, features, slides, licence note)
+may instead be an object keyed by language tag ({"zh-CN": ..., "en-US": ...}),
+one entry for every language of --languages (the compiled language tables the
+installer carries). A picture whose texts differ from those of the first
+language (zh-CN when carried) is also made per language, as
+Image/<tag>/<name>, which the window takes in that language.
 The layout source keeps a block <!--if KEY--> ... <!--end KEY--> only when
 KEY is given, <!--if no_KEY--> ... when it is not (complete_picture stands for
 either picture input, slides for two slides or more).
@@ -195,7 +203,7 @@ def bk_install(i, slides, art, name):
     return page(body)
 
 
-def bk_complete(framed, title_in_picture):
+def bk_complete(framed, title_in_picture, title="安装完成"):
     body = f"""
     <rect x="0" y="0" width="600" height="44" fill="url(#soft)"/>
     <rect x="0" y="44" width="600" height="1" fill="#EAF2EE"/>
@@ -205,7 +213,7 @@ def bk_complete(framed, title_in_picture):
     # a text of the layout (CompleteTitle).
     if title_in_picture:
         body += f"""
-    <text x="278" y="100" font-family="{FONT}" font-size="20" font-weight="bold" fill="#333333">安装完成</text>"""
+    <text x="278" y="100" font-family="{FONT}" font-size="20" font-weight="bold" fill="#333333">{esc(title)}</text>"""
     if framed:
         body += '\n    <rect x="214.5" y="142.5" width="171" height="171" rx="8" fill="#FFFFFF" stroke="#E4ECE8"/>'
     return page(body, hero=False)
@@ -313,17 +321,83 @@ def read_inputs(path):
     if not isinstance(data, dict):
         fail(f"skin inputs {path}: not an object of named values")
     for k, v in data.items():
-        lists = k in ("global_skin_features", "global_skin_slide_titles", "global_skin_slide_texts")
-        if lists and not (isinstance(v, list) and all(isinstance(x, str) for x in v)):
-            fail(f"skin input {k} must be a list of texts")
-        if not lists and not isinstance(v, str):
-            fail(f"skin input {k} must be a text")
-    titles = data.get("global_skin_slide_titles") or []
-    texts = data.get("global_skin_slide_texts") or []
-    if len(texts) > len(titles):
-        fail("global_skin_slide_texts has more lines than global_skin_slide_titles has slides")
-    data["slides"] = [(t, texts[k] if k < len(texts) else "") for k, t in enumerate(titles)]
+        lists = k in LIST_INPUTS
+        per_language = isinstance(v, dict) and k in PICTURE_INPUTS
+        for tag, x in (v.items() if per_language else [(None, v)]):
+            where = f"skin input {k}" + (f" ({tag})" if tag else "")
+            if lists and not (isinstance(x, list) and all(isinstance(y, str) for y in x)):
+                fail(f"{where} must be a list of texts" + ("" if per_language else " or an object of them by language"))
+            if not lists and not isinstance(x, str):
+                fail(f"{where} must be a text" + ("" if per_language or k not in PICTURE_INPUTS else " or an object of texts by language"))
     return data
+
+
+def inputs_for(data, tag, languages):
+    """The inputs with each per-language value replaced by the entry of tag."""
+    out = {}
+    for k, v in data.items():
+        if isinstance(v, dict):
+            if not languages:
+                fail(f"skin input {k} gives texts by language: the language tables (--languages) are needed")
+            unknown = sorted(set(v) - set(languages))
+            if unknown:
+                fail(f"skin input {k} has a text for {unknown[0]}, which is not a carried language ({', '.join(languages)})")
+            if tag not in v:
+                fail(f"skin input {k} has no text for {tag}")
+            v = v[tag]
+        out[k] = v
+    titles = out.get("global_skin_slide_titles") or []
+    texts = out.get("global_skin_slide_texts") or []
+    if len(texts) > len(titles):
+        fail("global_skin_slide_texts has more lines than global_skin_slide_titles has slides"
+             + (f" ({tag})" if tag else ""))
+    out["slides"] = [(t, texts[k] if k < len(texts) else "") for k, t in enumerate(titles)]
+    return out
+
+
+def reference_value(text):
+    """A value as a skin's "%{key|name=value}" reference holds it."""
+    return "".join("\\" + c if c in "\\|}" else c for c in text)
+
+
+def unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            out.append({"n": "\n", "r": "\r", "t": "\t", "s": " ", "\\": "\\"}.get(text[i + 1], text[i + 1]))
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def read_languages(path):
+    """The compiled language tables: [(tag, {key: text})] in the publisher's order."""
+    if not path:
+        return []
+    try:
+        lines = open(path, encoding="utf-8").read().splitlines()
+    except (OSError, ValueError) as e:
+        fail(f"language tables {path} cannot be read: {e}")
+    tables = []
+    for line in lines:
+        t = line.strip()
+        if not t or t.startswith("#"):
+            continue
+        if t.startswith("[") and t.endswith("]"):
+            tables.append((t[1:-1], {}))
+        elif " = " in t and tables:
+            k, v = t.split(" = ", 1)
+            tables[-1][1][k.strip()] = unescape(v.strip())
+        elif t.endswith(" =") and tables:
+            tables[-1][1][t[:-2].strip()] = ""
+        else:
+            fail(f"language tables {path}: not a compiled bundle line: {t}")
+    if not tables:
+        fail(f"language tables {path}: no table")
+    return tables
 
 
 def largest_icon_picture(ico, work):
@@ -355,20 +429,39 @@ def keep_blocks(layout, given):
     return re.sub(r"[ \t]*<!--if (\w+)-->\n?(.*?)[ \t]*<!--end \1-->\n?", one, layout, flags=re.S)
 
 
+LIST_INPUTS = ("global_skin_features", "global_skin_slide_titles", "global_skin_slide_texts")
+# Inputs drawn into the pictures: these may be given per language.
+PICTURE_INPUTS = ("global_skin_tagline", "global_skin_licence_note") + LIST_INPUTS
+
+
 CONVERT = "/usr/bin/convert" if os.path.exists("/usr/bin/convert") else "convert"
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--src", required=True)
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--zip", required=True)
-    ap.add_argument("--ico", required=True)
-    ap.add_argument("--name", required=True)
+    ap.add_argument("--check", action="store_true", help="check the inputs only")
+    ap.add_argument("--src")
+    ap.add_argument("--work")
+    ap.add_argument("--zip")
+    ap.add_argument("--ico")
+    ap.add_argument("--name")
     ap.add_argument("--mark", help="the product's icon (.ico), drawn as its mark")
     ap.add_argument("--inputs", help="the skin inputs (JSON)")
+    ap.add_argument("--languages", help="the compiled language tables the installer carries")
     a = ap.parse_args()
-    inputs = read_inputs(a.inputs)
+    raw_inputs = read_inputs(a.inputs)
+    tables = read_languages(a.languages)
+    tags = [t for t, _ in tables]
+    # The plain pictures speak the first language (zh-CN when carried).
+    base_tag = "zh-CN" if "zh-CN" in tags else (tags[0] if tags else None)
+    inputs = inputs_for(raw_inputs, base_tag, tags)
+    for tag in tags:
+        inputs_for(raw_inputs, tag, tags)
+    if a.check:
+        return 0
+    for k in ("src", "work", "zip", "ico", "name"):
+        if getattr(a, k) is None:
+            ap.error(f"--{k} is required")
     work = a.work
     img = os.path.join(work, "Image")
     os.makedirs(img, exist_ok=True)
@@ -411,12 +504,14 @@ def main():
     given = {k for k, v in inputs.items() if v}
     if picture:
         given.add("complete_picture")
-    if len(inputs["slides"] if inputs else []) > 1:
+    if len(inputs["slides"]) > 1:
         given.add("slides")
     layout = open(os.path.join(a.src, "Layout", "Layout.xml.in"), encoding="utf-8").read()
     layout = keep_blocks(layout, given)
     values = {
         "@ZIN_DISPLAY_NAME@": esc(a.name),
+        # The name as a value inside a "%{key|product=...}" reference.
+        "@ZIN_DISPLAY_NAME_VALUE@": esc(reference_value(a.name)),
         "@ZIN_COMPLETE_TEXT@": esc(inputs.get("global_skin_complete_text", "")),
         "@ZIN_STARTUP_CONTROL@": esc(inputs.get("startup_control") or "CheckAutoStartup"),
         "@ZIN_ICON_IMAGE@": "Image/Icon.png" if mark_png else "Image/Icon.svg",
@@ -429,17 +524,38 @@ def main():
     files["Layout/Layout.xml"] = crlf(layout)
     files["font.xml"] = crlf(open(os.path.join(a.src, "font.xml"), encoding="utf-8").read())
 
-    designs = {"BkViewInit": bk_init(a.name, art, inputs), "BkViewComplete": bk_complete(picture is not None, frames)}
-    slides = inputs.get("slides") if inputs else []
-    for i in range(3):
-        designs[f"InstallBk{i}"] = bk_install(i, slides, art, a.name)
+    def designs_for(tag, texts):
+        title = dict(tables).get(tag, {}).get("skin.complete_title", "安装完成") if tag else "安装完成"
+        d = {"BkViewInit": bk_init(a.name, art, texts),
+             "BkViewComplete": bk_complete(picture is not None, frames, title)}
+        for i in range(3):
+            d[f"InstallBk{i}"] = bk_install(i, texts["slides"], art, a.name)
+        return d
+
+    designs = designs_for(base_tag, inputs)
     jobs = []
-    for stem, text in designs.items():
-        src = os.path.join(work, "design", stem + ".svg")
+
+    def add_jobs(sub, stem, text):
+        folder = os.path.join(work, "design", sub)
+        os.makedirs(folder, exist_ok=True)
+        os.makedirs(os.path.join(img, sub), exist_ok=True)
+        src = os.path.join(folder, stem + ".svg")
         open(src, "w", encoding="utf-8").write(text)
         for s in SCALES:
             name = f"{stem}.png" if s == 100 else f"{stem}@{s}.png"
-            jobs.append((src, s, os.path.join(img, name), "Image/" + name))
+            entry = "/".join(x for x in ("Image", sub, name) if x)
+            jobs.append((src, s, os.path.join(img, sub, name), entry))
+
+    for stem, text in designs.items():
+        add_jobs("", stem, text)
+    # A language whose texts differ gets its own pictures, only of those that differ.
+    for tag in tags:
+        if tag == base_tag:
+            continue
+        own = designs_for(tag, inputs_for(raw_inputs, tag, tags))
+        for stem, text in own.items():
+            if text != designs[stem]:
+                add_jobs(tag, stem, text)
 
     def render(job):
         src, s, out, _ = job

@@ -15,6 +15,7 @@ struct Package {
   std::vector<uint8_t> zip_bytes;
   ZipReader zip;
   std::wstring res_path;
+  std::wstring image_language;
 };
 Package& G() {
   static Package g;
@@ -45,6 +46,13 @@ bool CPaintManagerUI::SetResourceZip(LPCVOID data, unsigned size, LPCWSTR passwo
   }
   return true;
 }
+
+void CPaintManagerUI::SetImageLanguage(const std::wstring& tag) {
+  G().image_language = tag;
+  ClearImageCache();
+}
+
+const std::wstring& CPaintManagerUI::GetImageLanguage() { return G().image_language; }
 
 void CPaintManagerUI::SetResourcePath(LPCWSTR path) {
   G().res_path = path ? path : L"";

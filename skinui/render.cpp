@@ -115,7 +115,7 @@ bool CRenderContext::DrawImageString(const RECT& rc, const std::wstring& image) 
   int scale = m_pm->GetScale();
   ImageChoice c = ChooseImage(ParseImageString(U16(image)), scale, [](const std::u16string& n) {
     return CPaintManagerUI::ResourceExists(W(n));
-  });
+  }, U16(CPaintManagerUI::GetImageLanguage()));
   const TImageInfo* info = m_pm->GetImage(W(c.name));
   if (!info || !info->ok) return false;
   const Picture& pic = info->pic;

@@ -449,6 +449,10 @@ class CPaintManagerUI {
   static void SetResourcePath(LPCWSTR path);
   static bool LoadResource(const std::wstring& name, std::vector<uint8_t>* out);
   static bool ResourceExists(const std::wstring& name);
+  // The language tag whose pictures ("Image/<tag>/X.png") replace the plain
+  // ones where the package has them; empty: the plain pictures.
+  static void SetImageLanguage(const std::wstring& tag);
+  static const std::wstring& GetImageLanguage();
   static void SetAllDPI(int dpi);
   static int GetAllDPI();
   static void MessageLoop();

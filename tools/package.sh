@@ -85,7 +85,8 @@ for c in python3 7zz; do
 done
 errf="$(mktemp)"
 skinf="$(mktemp)"
-trap 'rm -f "$errf" "$skinf"' EXIT
+langf="$(mktemp)"
+trap 'rm -f "$errf" "$skinf" "$langf"' EXIT
 # Windows attributes of payload files, listed beside the folder (tools/mkpayload.py).
 attrs="${P%/}.attributes"
 if [[ -f $attrs ]]; then
@@ -148,6 +149,12 @@ if [[ -n $lang_setting && ${lang_setting,,} != auto ]]; then
   [[ -z $lang_order || ",${lang_order// /}," == *",$lang_setting,"* ]] ||
     die "global_language '$lang_setting' is not in global_languages '$lang_order'"
 fi
+# The default skin's texts given by language: one for every carried language.
+if [[ -z ${o[skin]} ]]; then
+  "$LANGTABLES" "${lang_args[@]}" --out "$langf" "${o[languages]}" 2>"$errf" || die "$(head -n 1 "$errf")"
+  python3 "$root/skin/mkskin.py" --check --inputs "$skinf" --languages "$langf" 2>"$errf" ||
+    die "$(sed -n '1s/^mkskin: //p' "$errf")"
+fi
 
 # Statistics: a library in the payload's root (or a hash given) needs the dispatch host.
 statlib="$(find "$P" -maxdepth 1 -type f -iname qmstat.dll -print -quit)"
@@ -209,7 +216,7 @@ tmpfiles=()
 skin_pid=""
 cleanup() {
   [[ -z $skin_pid ]] || { kill "$skin_pid" 2>/dev/null; wait "$skin_pid" 2>/dev/null; }
-  rm -rf "$errf" "$skinf" "${tmpfiles[@]}"
+  rm -rf "$errf" "$skinf" "$langf" "${tmpfiles[@]}"
 }
 trap cleanup EXIT
 buildfail() {
@@ -257,9 +264,9 @@ skin="${o[skin]}"
 if [[ -z $skin ]]; then
   skin="$W/skin/skin.zip"
   mkdir -p "$W/skin"
-  skin_key="$("${PY[@]}" - "$root/skin" "$product_name" "$icon" "$W/skin-inputs.json" <<'PY'
+  skin_key="$("${PY[@]}" - "$root/skin" "$product_name" "$icon" "$W/skin-inputs.json" "$W/languages.txt" <<'PY'
 import hashlib, json, os, sys
-skin, name, icon, inputs = sys.argv[1:]
+skin, name, icon, inputs, languages = sys.argv[1:]
 h = hashlib.sha256(name.encode("utf-8") + b"\0")
 def add(path):
     h.update(path.encode("utf-8") + b"\0")
@@ -267,6 +274,7 @@ def add(path):
         h.update(hashlib.sha256(f.read()).digest())
 add(icon)
 add(inputs)
+add(languages)
 picture = json.load(open(inputs, encoding="utf-8")).get("global_skin_complete_picture") if os.path.getsize(inputs) else None
 if isinstance(picture, str) and os.path.isfile(picture):
     add(picture)
@@ -282,7 +290,7 @@ PY
     echo "skin package of the product" >>"$log"
     "${PY[@]}" "$root/skin/mkskin.py" --src "$root/skin/src" --work "$W/skin/work" --zip "$skin" \
       --ico "$W/skin/unused.ico" --name "$product_name" --mark "$icon" --inputs "$W/skin-inputs.json" \
-      >"$W/skin/log" 2>&1 &
+      --languages "$W/languages.txt" >"$W/skin/log" 2>&1 &
     skin_pid=$!
   fi
 fi

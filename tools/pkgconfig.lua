@@ -132,9 +132,44 @@ if list.complete then
   end
 end
 
+-- Default-skin texts drawn into pictures may be given per language:
+-- { ["zh-CN"] = ..., ["en-US"] = ... } (packaging checks the tags against the tables).
+local by_language = { global_skin_tagline = true, global_skin_licence_note = true, global_skin_features = true,
+                      global_skin_slide_titles = true, global_skin_slide_texts = true }
+local function is_by_language(name, x)
+  if not by_language[name] or type(x) ~= "table" then return false end
+  local k = next(x)
+  return type(k) == "string"
+end
+
+local function check_value(v, x, name)
+  if v.kind == "list" then
+    if type(x) ~= "table" then fail("configuration value %s must be a list of texts { \"…\", … }, not %s", name, type(x)) end
+    for i = 1, #x do
+      if type(x[i]) ~= "string" then fail("configuration value %s: entry %d must be a text, not %s", name, i, type(x[i])) end
+    end
+    for k in pairs(x) do
+      if type(k) ~= "number" or k < 1 or k > #x or k ~= math.floor(k) then
+        fail("configuration value %s must be a plain list of texts", name)
+      end
+    end
+  elseif type(x) ~= v.kind then
+    fail("configuration value %s must be %s, not %s", name,
+         v.kind == "string" and "a text" or v.kind == "boolean" and "true or false" or v.kind == "table" and "a table"
+         or "a number", type(x) == "string" and string.format("the text \"%s\"", x) or type(x))
+  end
+end
+
 for _, v in ipairs(list) do
   local x = rawget(env, v.name)
-  if x == nil then
+  if x ~= nil and is_by_language(v.name, x) then
+    for tag, y in pairs(x) do
+      if type(tag) ~= "string" or not tag:match("^%l%l%l?%-?[%w%-]*$") then
+        fail("configuration value %s: %s is not a language tag (\"en-US\")", v.name, tostring(tag))
+      end
+      check_value(v, y, string.format("%s[\"%s\"]", v.name, tag))
+    end
+  elseif x == nil then
     if v.required and not by_packaging[v.name] then
       fail("configuration lacks %s (%s), which the install and uninstall scripts need", v.name,
            v.kind == "string" and "text" or v.kind)
@@ -147,20 +182,8 @@ for _, v in ipairs(list) do
       fail("configuration value %s must be a whole number, not %s", v.name,
            type(x) == "number" and tostring(x) or type(x) == "string" and string.format("the text \"%s\"", x) or type(x))
     end
-  elseif v.kind == "list" then
-    if type(x) ~= "table" then fail("configuration value %s must be a list of texts { \"…\", … }, not %s", v.name, type(x)) end
-    for i = 1, #x do
-      if type(x[i]) ~= "string" then fail("configuration value %s: entry %d must be a text, not %s", v.name, i, type(x[i])) end
-    end
-    for k in pairs(x) do
-      if type(k) ~= "number" or k < 1 or k > #x or k ~= math.floor(k) then
-        fail("configuration value %s must be a plain list of texts", v.name)
-      end
-    end
-  elseif type(x) ~= v.kind then
-    fail("configuration value %s must be %s, not %s", v.name,
-         v.kind == "string" and "a text" or v.kind == "boolean" and "true or false" or v.kind == "table" and "a table"
-         or "a number", type(x) == "string" and string.format("the text \"%s\"", x) or type(x))
+  else
+    check_value(v, x, v.name)
   end
 end
 
@@ -188,6 +211,20 @@ if skin_json and skin_json ~= "" then
     if t:find("[%z\1-\31\127]") then fail("skin text holds a control character: %q", t) end
     return '"' .. t:gsub('[\\"]', "\\%0") .. '"'
   end
+  local function json(x)
+    if type(x) ~= "table" then return quote(tostring(x)) end
+    if type(next(x)) == "string" then
+      local tags = {}
+      for tag in pairs(x) do tags[#tags + 1] = tag end
+      table.sort(tags)
+      local items = {}
+      for i, tag in ipairs(tags) do items[i] = quote(tag) .. ": " .. json(x[tag]) end
+      return "{" .. table.concat(items, ", ") .. "}"
+    end
+    local items = {}
+    for i = 1, #x do items[i] = quote(tostring(x[i])) end
+    return "[" .. table.concat(items, ", ") .. "]"
+  end
   local names = {}
   for name, x in pairs(env) do
     if type(name) == "string" and name:match("^global_skin_") then names[#names + 1] = name end
@@ -207,15 +244,7 @@ if skin_json and skin_json ~= "" then
         fail("global_skin_complete_picture is not a PNG or JPEG picture: %s", x)
       end
     end
-    local value
-    if type(x) == "table" then
-      local items = {}
-      for i = 1, #x do items[i] = quote(tostring(x[i])) end
-      value = "[" .. table.concat(items, ", ") .. "]"
-    else
-      value = quote(tostring(x))
-    end
-    parts[#parts + 1] = string.format("  %s: %s", quote(name), value)
+    parts[#parts + 1] = string.format("  %s: %s", quote(name), json(x))
   end
   local f = io.open(skin_json, "wb")
   if not f then fail("cannot write %s", skin_json) end

@@ -5,11 +5,13 @@
 #include "appglobals.h"
 #include "cvybaselog.h"
 #include "strconv.h"
+#include "uitexts.h"
 #include "unattended.h"
 #include "winhandles.h"
 
 namespace {
 
+// The English texts, for a program without tables (help.title, help.text).
 const wchar_t kSwitchesTitle[] = L"Setup switches";
 const wchar_t kSwitchesText[] =
     L"Setup switches:\r\n"
@@ -64,11 +66,12 @@ bool WriteToConsole(const std::wstring& text, bool error_stream) {
 }
 
 void ShowSwitches() {
-  if (WriteToConsole(kSwitchesText, false)) return;
-  zin::ShowMessageBox(nullptr, kSwitchesText, kSwitchesTitle, MB_OK | MB_ICONINFORMATION);
+  const std::wstring text = zin::UiText("help.text", kSwitchesText);
+  if (WriteToConsole(text, false)) return;
+  zin::ShowMessageBox(nullptr, text, zin::UiText("help.title", kSwitchesTitle), MB_OK | MB_ICONINFORMATION);
 }
 
-bool OpenLogCopy(const zin::CommandLineMap& m) {
+bool OpenLogCopy(const zin::CommandLineMap& m, LogCopyFailure* failure) {
   std::u16string file;
   if (!m.Lookup(kLogOption, &file)) return true;
   std::string why;
@@ -76,12 +79,22 @@ bool OpenLogCopy(const zin::CommandLineMap& m) {
     ZIN_LOG("log copy: {}", zin::WideToUtf8(zin::W(file)));
     return true;
   }
-  std::wstring text = L"Setup cannot open the log file \"" + zin::W(file) + L"\": " + zin::Utf8ToWide(why) +
+  // The log line and the debug record are fixed (support reads them); the user's text follows the language.
+  std::wstring line = L"Setup cannot open the log file \"" + zin::W(file) + L"\": " + zin::Utf8ToWide(why) +
                       L". Nothing was installed.";
-  ZIN_LOG("{}", zin::WideToUtf8(text));
-  zin::DebugRecord(L"%s\r\n", text);
-  if (!WriteToConsole(text + L"\r\n", true)) zin::ShowMessageBox(nullptr, text, L"Setup", MB_OK | MB_ICONERROR);
+  ZIN_LOG("{}", zin::WideToUtf8(line));
+  zin::DebugRecord(L"%s\r\n", line);
+  failure->file = zin::W(file);
+  failure->reason = zin::Utf8ToWide(why);
   return false;
+}
+
+void ReportLogCopyFailure(const LogCopyFailure& failure) {
+  std::wstring text = zin::UiText("installer.log_failed.text",
+                                  L"Setup cannot open the log file \"{path}\": {reason}. Nothing was installed.",
+                                  {{"path", failure.file}, {"reason", failure.reason}});
+  if (!WriteToConsole(text + L"\r\n", true))
+    zin::ShowMessageBox(nullptr, text, zin::UiText("installer.log_failed.title", L"Setup"), MB_OK | MB_ICONERROR);
 }
 
 bool FolderFromCommandLine(const zin::CommandLineMap& m, std::wstring* folder) {

@@ -20,12 +20,19 @@ bool WantsSilent(const zin::CommandLineMap& m);
 // output, or the parent's console); false when there is none.
 bool WriteToConsole(const std::wstring& text, bool error_stream);
 
-// "/?": the list of switches, on the console or in a box.
+// "/?": the list of switches, on the console or in a box, in the run's language.
 void ShowSwitches();
 
-// "/LOG=file": the log's lines also go to that file. False, after a clear
-// message (console, box or, in an unattended run, the log), when it cannot be opened.
-bool OpenLogCopy(const zin::CommandLineMap& m);
+// "/LOG=file": the log's lines also go to that file. False, after the log
+// line that says why, when it cannot be opened: *failure then holds what
+// ReportLogCopyFailure tells the user (once the run's language is chosen).
+struct LogCopyFailure {
+  std::wstring file, reason;
+};
+bool OpenLogCopy(const zin::CommandLineMap& m, LogCopyFailure* failure);
+// The message of a log file that cannot be opened: on the console, or in a
+// box (in an unattended run the log has it).
+void ReportLogCopyFailure(const LogCopyFailure& failure);
 
 // "/D=path" given: the folder in *folder.
 bool FolderFromCommandLine(const zin::CommandLineMap& m, std::wstring* folder);

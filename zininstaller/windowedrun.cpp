@@ -7,7 +7,9 @@
 #include "http/chttpclient.h"
 #include "cvybaselog.h"
 #include "dlginstall.h"
+#include "strconv.h"
 #include "uilib.h"
+#include "uitexts.h"
 #include "vystatmodule.h"
 #include "win32util.h"
 #include "winhandles.h"
@@ -37,6 +39,8 @@ bool LoadSkinPackage() {
     return false;
   }
   skinui::CPaintManagerUI::SetResourceZip(skin.data, skin.size, L"");
+  // Pictures with texts in them come in the run's language where the skin has them.
+  skinui::CPaintManagerUI::SetImageLanguage(zin::Utf8ToWide(zin::RunLanguage()));
   return true;
 }
 

@@ -187,6 +187,15 @@ bool DecideSilent() {
 // (the scripts that could make it silent are not run yet).
 bool QuietByCommandLine() { return WantsSilent(g_command_line) || WantsUnattended(g_command_line); }
 
+// For a run that ends before the install chunk: the language the configuration
+// and the command line choose (the command line's or the default when the
+// configuration does not run).
+void ChooseLanguageFromConfiguration(LockedEngine& e) {
+  std::string setting;
+  if (e.DoResLua(kLuaResourceType, kGlobalVarChunk)) setting = U8(e.GetGlobalText(zin::kGlobalLanguage));
+  zin::ChooseRunLanguage(zin::WideToUtf8(zin::W(zin::LanguageOption(g_command_line))), setting);
+}
+
 // Before any script is read or anything written: a damaged installer says so
 // once (a box, or the log line alone when quiet) and ends.
 bool CheckedOwnFile() {
@@ -230,6 +239,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const bool is_unattended = WantsUnattended(g_command_line);
   if (g_command_line.Has(kHelpOption)) {
     zin::SetUnattended(is_unattended);
+    {
+      LockedEngine e = ZINScriptEngine::Lock();
+      ChooseLanguageFromConfiguration(e);
+    }
     ShowSwitches();
     return 0;
   }
@@ -240,7 +253,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   {
     LockedEngine e = ZINScriptEngine::Lock();
     if (is_unattended) StartUnattended(e);
-    if (!OpenLogCopy(g_command_line)) return zin::RunExitCode();
+    LogCopyFailure log_failure;
+    if (!OpenLogCopy(g_command_line, &log_failure)) {
+      ChooseLanguageFromConfiguration(e);
+      ReportLogCopyFailure(log_failure);
+      return zin::RunExitCode();
+    }
     if (!e.DoResLua(kLuaResourceType, kGlobalVarChunk)) {
       zin::DebugRecord(kRecGlobalVarFailed);
       return zin::RunExitCode();

@@ -299,7 +299,10 @@ int RunCopy(const Args& args) {
     ZIN_LOG("an install of the product in {} is running or could not be settled: nothing removed",
             zin::WideToUtf8(dir));
     if (!args.silent)
-      zin::ShowMessageBox(nullptr, L"产品正在安装或上次安装未能完成恢复，请稍后再卸载。", L"卸载", MB_ICONWARNING | MB_OK);
+      zin::ShowMessageBox(nullptr,
+                          zin::UiText("uninstall.not_settled.text", L"{product} 正在安装或上次安装未能完成恢复，请稍后再卸载。",
+                                      {{"product", product}}),
+                          zin::UiText("uninstall.title", L"卸载"), MB_ICONWARNING | MB_OK);
     schedule_self();
     return kNotRemoved;
   }

@@ -102,15 +102,27 @@ bool HasSvgExtension(const std::u16string& name) {
   return Lower(name).find(u".svg") != std::u16string::npos;
 }
 
+std::u16string LanguageVariantName(const std::u16string& name, const std::u16string& language) {
+  size_t slash = name.rfind(u'/');
+  size_t at = slash == std::u16string::npos ? 0 : slash + 1;
+  return name.substr(0, at) + language + u"/" + name.substr(at);
+}
+
 ImageChoice ChooseImage(const ImageString& s, int scale,
-                        const std::function<bool(const std::u16string&)>& exists) {
+                        const std::function<bool(const std::u16string&)>& exists,
+                        const std::u16string& language) {
   ImageChoice c;
   c.name = s.name;
+  if (!language.empty() && !s.name.empty() && exists) {
+    std::u16string own = LanguageVariantName(s.name, language);
+    if (exists(own)) c.name = own;
+  }
   if (scale != 100) {
-    size_t dot = s.name.find(u'.');
+    const std::u16string base = c.name;
+    size_t dot = base.find(u'.');
     if (dot != std::u16string::npos) {
-      std::u16string variant = s.name.substr(0, dot) + u"@" + Number(scale) + s.name.substr(dot);
-      if (HasSvgExtension(s.name) || (exists && exists(variant))) {
+      std::u16string variant = base.substr(0, dot) + u"@" + Number(scale) + base.substr(dot);
+      if (HasSvgExtension(base) || (exists && exists(variant))) {
         c.name = variant;
         c.variant = true;
       }

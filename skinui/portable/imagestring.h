@@ -47,9 +47,16 @@ struct ImageChoice {
   }
 };
 
-// exists(name): whether the package (or folder) has that entry.
+// exists(name): whether the package (or folder) has that entry. With a
+// language tag, a picture of that language ("Image/en-US/X.png" for
+// "Image/X.png") takes the plain name's place when the package has it; the
+// DPI variant is then looked for beside it.
 ImageChoice ChooseImage(const ImageString& s, int scale,
-                        const std::function<bool(const std::u16string&)>& exists);
+                        const std::function<bool(const std::u16string&)>& exists,
+                        const std::u16string& language = std::u16string());
+
+// The name of a picture's language variant: "Image/X.png" -> "Image/en-US/X.png".
+std::u16string LanguageVariantName(const std::u16string& name, const std::u16string& language);
 
 // Name "Image/X@150.svg" -> ("Image/X.svg", 1.5); without "@" the factor is 1.
 std::pair<std::u16string, double> SvgNameAndFactor(const std::u16string& name);

@@ -18,7 +18,9 @@
 //                       of an image name at the scale (an SVG rendered at its
 //                       factor); PAGE is ignored
 //   --lang BUNDLE TAG   the skin's "%{key}" texts from table TAG of a compiled
-//                       language bundle (as the installer carries it)
+//                       language bundle (as the installer carries it), and the
+//                       pictures of language TAG where the package has them
+//                       (give it before --image)
 //   --value NAME=TEXT   a value for the texts' "{NAME}" placeholders (product)
 //   --fit OUT.tsv       after the paint, one line per control with a text: name ("-": none),
 //                       text, the text's extent in its font (w,h) and the room its
@@ -129,6 +131,7 @@ int wmain(int argc, wchar_t** argv) {
       auto t = bundle.tables.find(zin::WideToUtf8(argv[i + 2]));
       if (t == bundle.tables.end()) Fail("the bundle has no such language");
       texts.table = &t->second;
+      CPaintManagerUI::SetImageLanguage(argv[i + 2]);
       i += 2;
     }
     if (wcscmp(argv[i], L"--image") == 0 && i + 1 < argc) {
@@ -140,7 +143,7 @@ int wmain(int argc, wchar_t** argv) {
       // The name the toolkit's image rule gives at this scale (an SVG: name@scale.svg).
       ImageChoice c = ChooseImage(ParseImageString(U16(argv[i + 1])), scale, [](const std::u16string& n) {
         return CPaintManagerUI::ResourceExists(W(n));
-      });
+      }, U16(CPaintManagerUI::GetImageLanguage()));
       const TImageInfo* info = pm.GetImage(W(c.name));
       if (!info || !info->ok) Fail("image cannot be made");
       if (!SavePng(info->pic, argv[4])) Fail("cannot write the PNG");

@@ -44,6 +44,9 @@ cases=(
   "language list naming a missing table|complete && echo 'global_languages = \"fr-FR,de-DE\"' >> config.lua|$P|the language list names de-DE, which has no table here"
   "configured language not in the list|complete && printf 'global_languages = \"fr-FR,en-US\"\\nglobal_language = \"zh-CN\"\\n' >> config.lua|$P|global_language 'zh-CN' is not in global_languages"
   "language value of the wrong type|complete && echo 'global_language = 7' >> config.lua|$P|global_language must be a text"
+  "a skin text by language without a carried one|complete && echo 'global_skin_tagline = { [\"zh-CN\"] = \"轻\", [\"en-US\"] = \"Light\" }' >> config.lua|$P|skin input global_skin_tagline has no text for fr-FR"
+  "a skin text for a language not carried|complete && echo 'global_skin_licence_note = { [\"zh-CN\"] = \"a\", [\"en-US\"] = \"b\", [\"fr-FR\"] = \"c\", [\"de-DE\"] = \"d\" }' >> config.lua|$P|skin input global_skin_licence_note has a text for de-DE, which is not a carried language"
+  "a skin list by language holding a text|complete && echo 'global_skin_features = { [\"zh-CN\"] = \"a\" }' >> config.lua|$P|global_skin_features[\"zh-CN\"] must be a list of texts"
 )
 n=0
 for c in "${cases[@]}"; do
@@ -63,7 +66,27 @@ done
 
 # Complete: accepted and carried; an install forced into it speaks it.
 q_clean
-Q_PREP=complete q_package "$S/ok" 3.1.0.7 QingtianSetup.exe --languages langs || fail "packaging the complete table failed"
+# Its skin texts by language: the first page's picture is made in each language
+# whose texts differ from zh-CN's; a plain text is drawn alike in all.
+bylang() {
+  complete && cat >> config.lua <<'C'
+global_skin_tagline = { ["zh-CN"] = "轻松记录", ["en-US"] = "Notes made easy", ["fr-FR"] = "Notes faciles" }
+global_skin_slide_titles = { ["zh-CN"] = { "快", "稳" }, ["en-US"] = { "Fast", "Steady" }, ["fr-FR"] = { "快", "稳" } }
+global_skin_licence_note = "Qingtian"
+C
+}
+Q_PREP=bylang q_package "$S/ok" 3.1.0.7 QingtianSetup.exe --languages langs || fail "packaging the complete table failed"
+skin_zip="$Q_PKG_BUILD/publisher/skin/skin.zip"
+entries="$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$skin_zip")" ||
+  fail "no skin package made"
+for want in Image/BkViewInit@150.png Image/en-US/BkViewInit.png Image/en-US/BkViewInit@150.png \
+            Image/fr-FR/BkViewInit@200.png Image/en-US/InstallBk1.png; do
+  grep -qxF "$want" <<<"$entries" || fail "the skin package lacks $want"
+done
+# fr-FR's slides are zh-CN's, so are its progress pictures; the completion page has no text in its picture.
+for not in Image/fr-FR/InstallBk0.png Image/en-US/BkViewComplete.png Image/zh-CN/BkViewInit.png; do
+  grep -qxF "$not" <<<"$entries" && fail "the skin package has $not, which is the plain picture's twin"
+done
 SETUP_Q="$S/ok/out/QingtianSetup.exe"
 [[ -f $SETUP_Q ]] || { fail "no installer written"; finish; }
 for exe in "$SETUP_Q" "$Q_PKG_BUILD/publisher/uninstaller/Uninstall.exe"; do

@@ -13,3 +13,5 @@ zin_add_e2e_test(stock_lang_window ${LANG_TEST_DIR}/window.sh ARGS en-US PREFIX 
 zin_add_e2e_test(x11_lang_window ${LANG_TEST_DIR}/window.sh ARGS zh-CN PREFIX x11 TIMEOUT 180)
 # The uninstaller speaks the install's language, on a user's machine.
 zin_add_e2e_test(stock_lang_uninstall ${LANG_TEST_DIR}/uninstall.sh PREFIX stock TIMEOUT 300 RESOURCE_LOCK statports)
+# A product name with the reference syntax's characters reaches the window whole.
+zin_add_e2e_test(lang_reference ${LANG_TEST_DIR}/reference.sh TIMEOUT 300)

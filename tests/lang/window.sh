@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The installer window with global_language = "auto", on an X screen: on a
 # user's English machine (PREFIX stock) every page speaks English, in our
-# Chinese prefix (PREFIX x11) Chinese; every text drawn whole (text_ink.sh).
+# Chinese prefix (PREFIX x11) Chinese; every text drawn whole (text_ink.sh),
+# and where the pictures carry texts (tagline, features, licence note, the
+# progress slides, the completion title) the screen shows that language's
+# pictures and not the other's.
 #   window.sh en-US|zh-CN
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
 S="$(scratch lang_window_$ZIN_PREFIX_KIND)"
@@ -26,5 +29,12 @@ T
   ;;
   *) fail "usage: window.sh en-US|zh-CN"; finish ;;
 esac
-export ZIN_WX_LANG=auto INK_LANG="$1" INK_TEXTS="$S/texts.tsv"
+# PAGE, its pictures (the progress page turns them), the places of their texts.
+cat > "$S/pictures.tsv" <<'T'
+0	Image/BkViewInit.png	186,132,394,58 100,432,400,18
+1	Image/InstallBk0.png Image/InstallBk1.png Image/InstallBk2.png	60,166,480,60
+2	Image/BkViewComplete.png	274,78,200,30
+T
+other=en-US; [[ $1 == en-US ]] && other=zh-CN
+export ZIN_WX_LANG=auto INK_LANG="$1" INK_TEXTS="$S/texts.tsv" INK_PICTURES="$S/pictures.tsv" INK_OTHER_LANG="$other"
 exec bash "$ZIN_SOURCE/tests/window/text_ink.sh"

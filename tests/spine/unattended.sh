@@ -125,16 +125,25 @@ mkdir -p "$S/adir"
 for bad in "$S/missing/run.log" "$S/adir"; do
   run -- /S "/LOG=$(dos "$bad")"
   check_eq "$RC/$(events "$R")" "1603/" "log copy $bad: exit code and events"
+  # In the run's language: the default's (zh-CN), or the one /Lang: forces.
   ZIN_UA_OUT="$(dos "$S/bad.ev")" timeout -k 5 60 "${WR[@]}" "$EXE" /S "/LOG=$(dos "$bad")" 2>"$S/bad.err"
-  check_contains "$S/bad.err" "cannot open the log file" "log copy $bad: the reason on stderr"
+  check_contains "$S/bad.err" "安装程序无法打开日志文件“$(dos "$bad")”" "log copy $bad: the reason on stderr"
+  # The log line is fixed, whatever the language.
+  check_contains "$LOG" "Setup cannot open the log file \"$(dos "$bad")\"" "log copy $bad: the log line"
+  ZIN_UA_OUT="$(dos "$S/bad.ev")" timeout -k 5 60 "${WR[@]}" "$EXE" /S /Lang:en-US "/LOG=$(dos "$bad")" 2>"$S/bad.err"
+  check_contains "$S/bad.err" "Setup cannot open the log file \"$(dos "$bad")\"" "log copy $bad: the reason on stderr in en-US"
 done
-# /?: the switches on the console, exit 0, nothing run.
-rm -f "$S/help.ev"
-ZIN_UA_OUT="$(dos "$S/help.ev")" timeout -k 5 60 "${WR[@]}" "$EXE" '/?' > "$S/help.txt"
-check_eq "$?" 0 "/? exit code"
-check_contains "$S/help.txt" "/D=path" "/? lists /D="
-check_contains "$S/help.txt" "/LOG=file" "/? lists /LOG="
-[[ ! -s $S/help.ev ]] || fail "/? ran an event"
+# /?: the switches on the console in the run's language, exit 0, nothing run.
+for c in "zh-CN||/D=路径|/LOG=文件" "en-US|/Lang:en-US|/D=path|/LOG=file"; do
+  IFS='|' read -r tag opt d log <<<"$c"
+  rm -f "$S/help.ev"
+  # shellcheck disable=SC2086
+  ZIN_UA_OUT="$(dos "$S/help.ev")" timeout -k 5 60 "${WR[@]}" "$EXE" '/?' $opt > "$S/help-$tag.txt"
+  check_eq "$?" 0 "/? exit code ($tag)"
+  check_contains "$S/help-$tag.txt" "$d" "/? lists /D= ($tag)"
+  check_contains "$S/help-$tag.txt" "$log" "/? lists /LOG= ($tag)"
+  [[ ! -s $S/help.ev ]] || fail "/? ran an event ($tag)"
+done
 
 # No install chunk: the run ends before anything is installed.
 ZIN_UA_OUT="$(dos "$S/noinst")" timeout -k 5 60 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/noinst.rc")" \

@@ -20,9 +20,10 @@ rm -f "$PROGRAM_UNIX/qmstat.dll"
 # The configuration data file, as text, naming a folder that is gone.
 { cat "$ZIN_BUILD/gen/scripts/global_var.lua"; printf '\nglobal_install_path = [[C:\\Gone\\Zelvo]]\n'; } \
   > "$PROGRAM_UNIX/Uninst.dar0"
-# Another program of the product, running from the install folder.
-cp "$TB/dummy.exe" "$PROGRAM_UNIX/ZelvoUpdate.exe"
-"${WR[@]}" "$PROGRAM_DIR\\ZelvoUpdate.exe" --sleep 120000 --mark "$(dos "$S/held.mark")" &
+# A program of the product still running from the install folder (its
+# service program, which the uninstall stops as a service, not by name).
+cp "$TB/dummy.exe" "$PROGRAM_UNIX/ZelvoService.exe"
+"${WR[@]}" "$PROGRAM_DIR\\ZelvoService.exe" --sleep 120000 --mark "$(dos "$S/held.mark")" &
 holder=$!
 trap 'kill $holder 2>/dev/null' EXIT
 wait_for 20 test -s "$S/held.mark" || fail "held program did not start"

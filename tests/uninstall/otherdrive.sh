@@ -23,9 +23,11 @@ STAGE="$S/edrive/Apps/del_reboot"
 check_eq "$?" 0 "install exit code"
 [[ -f $S/edrive/Apps/Zelvo/Zelvo.exe ]] || fail "not installed into E:"
 [[ ! -e $STAGE ]] || fail "del_reboot made by an install that moved nothing"
-cp "$TB/dummy.exe" "$S/edrive/Apps/Zelvo/ZelvoUpdate.exe"
-# Its window comes once it runs.
-"${WR[@]}" "$E_DIR\\ZelvoUpdate.exe" --window ZinUninstHolder --sleep 120000 &
+cp "$TB/dummy.exe" "$S/edrive/Apps/Zelvo/ZelvoService.exe"
+# A program of the product still running from the install folder (its
+# service program, stopped as a service, not by name); its window comes once
+# it runs.
+"${WR[@]}" "$E_DIR\\ZelvoService.exe" --window ZinUninstHolder --sleep 120000 &
 holder=$!
 "${WR[@]}" "$TB/uidriver.exe" wait ZinUninstHolder --timeout 30 || fail "program in the install folder did not start"
 

@@ -151,6 +151,15 @@ TEST(TextReference, Forms) {
       {"%{k|a=}}", false, "", {}},
       {"%{k|A=v}", false, "", {}},
       {"$global_install_path$", false, "", {}},
+      // Values with '|', '}' or '\' escaped, as packaging writes a name into the reference.
+      {"%{skin.autostart|product=A\\|B}", true, "skin.autostart", {{"product", "A|B"}}},
+      {"%{k|product=x\\}y|b=1}", true, "k", {{"product", "x}y"}, {"b", "1"}}},
+      {"%{k|p=a\\\\b}", true, "k", {{"p", "a\\b"}}},
+      {"%{k|p=a\\\\}", true, "k", {{"p", "a\\"}}},
+      {"%{k|p=C:\\Apps}", true, "k", {{"p", "C:\\Apps"}}},
+      {"%{k|p=a\\}", false, "", {}},
+      {"%{k|p=a}\\}", false, "", {}},
+      {"%{k\\|p=a}", false, "", {}},
   };
   for (const auto& c : cases) {
     std::string key = "kept";
@@ -162,6 +171,18 @@ TEST(TextReference, Forms) {
     } else {
       EXPECT_EQ(key, "kept") << c.text;
     }
+  }
+}
+
+// Any product name survives the reference packaging builds around it.
+TEST(TextReference, EscapedValuesRoundTrip) {
+  for (const char* name : {"Zelvo 看图", "A|B", "x}y", "a\\b", "end\\", "|}\\|", "{product}", "a=b", ""}) {
+    std::string ref = std::string("%{skin.autostart|product=") + zin::EscapeReferenceValue(name) + "}";
+    std::string key;
+    std::map<std::string, std::string> values;
+    ASSERT_TRUE(zin::ParseTextReference(ref, &key, &values)) << ref;
+    EXPECT_EQ(key, "skin.autostart") << ref;
+    EXPECT_EQ(values["product"], name) << ref;
   }
 }
 

@@ -243,6 +243,41 @@ TEST(SkinDpiRule, Table) {
   EXPECT_DOUBLE_EQ(SvgNameAndFactor(u"Image/X.svg").second, 1.0);
 }
 
+// A language's own picture replaces the plain one where the package has it,
+// and its DPI variant is looked for beside it.
+TEST(SkinDpiRule, LanguagePictures) {
+  std::set<std::u16string> present = {u"Image/BkViewInit.png",       u"Image/BkViewInit@150.png",
+                                      u"Image/en-US/BkViewInit.png", u"Image/en-US/BkViewInit@150.png",
+                                      u"Image/InstallBk0.png",        u"Image/InstallBk0@150.png",
+                                      u"Image/en-US/InstallBk0.png",  u"Image/en-US/Mark.svg",
+                                      u"Image/Mark.svg",              u"en-US/Top.png"};
+  auto exists = [&](const std::u16string& n) { return present.count(n) > 0; };
+  const struct {
+    const char* what;
+    std::u16string image, language;
+    int scale;
+    std::u16string name;
+    bool variant;
+  } cases[] = {
+      {"own picture at 100 %", u"Image/BkViewInit.png", u"en-US", 100, u"Image/en-US/BkViewInit.png", false},
+      {"own picture's DPI variant", u"Image/BkViewInit.png", u"en-US", 150, u"Image/en-US/BkViewInit@150.png", true},
+      {"own picture without its DPI variant: not the plain one's", u"Image/InstallBk0.png", u"en-US", 150,
+       u"Image/en-US/InstallBk0.png", false},
+      {"no own picture: the plain one", u"Image/InstallBk0.png", u"fr-FR", 150, u"Image/InstallBk0@150.png", true},
+      {"no language: the plain one", u"Image/BkViewInit.png", u"", 150, u"Image/BkViewInit@150.png", true},
+      {"image string with keys", u"file='Image/BkViewInit.png' corner='1,1,1,1'", u"en-US", 150,
+       u"Image/en-US/BkViewInit@150.png", true},
+      {"own SVG, factor by name", u"Image/Mark.svg", u"en-US", 200, u"Image/en-US/Mark@200.svg", true},
+      {"a name without a folder", u"Top.png", u"en-US", 100, u"en-US/Top.png", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageChoice got = ChooseImage(ParseImageString(c.image), c.scale, exists, c.language);
+    EXPECT_TRUE(got.name == c.name) << std::string(got.name.begin(), got.name.end());
+    EXPECT_EQ(got.variant, c.variant);
+  }
+}
+
 // ---- the shipped package -----------------------------------------------------------------
 std::vector<uint8_t> Package() {
   std::ifstream f(SKINUI_TEST_ZIP, std::ios::binary);

@@ -6,7 +6,9 @@
 # screen (PREFIX x11 or stock). Screenshots: build/window-ink-<kind>-<page>.png.
 # INK_LANG names the language the pages speak (default zh-CN); INK_TEXTS a
 # file of "PAGE<TAB>CONTROL<TAB>TEXT" lines the pages must show (TEXT ending
-# in '*': the text's start).
+# in '*': the text's start). INK_PICTURES a file of "PAGE<TAB>PICTURES<TAB>
+# REGIONS" lines (tests/lang/pictures.py): where the page's pictures carry
+# texts the screen shows INK_LANG's pictures, not INK_OTHER_LANG's.
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/window/wlib.sh"
 source "$ZIN_SOURCE/tests/stock/inklib.sh"
@@ -20,17 +22,47 @@ export ZIN_WX_HOLD="$(dos "$S/hold")"
 check_page() {
   local page="$1" shot="$ZIN_BUILD/window-ink-$ZIN_PREFIX_KIND-$1.png" checks ox oy
   mapfile -t checks < <(ink_checks "$page" "${INK_LANG:-zh-CN}")
-  "${WR[@]}" "$TB/skinshot.exe" 'D:\skin\skin.zip' "$page" "$scale" "$(dos "$S/blank$page.png")" --blank-texts \
-    >/dev/null || { fail "off-screen page $page without texts"; return; }
+  local lang=() pics=() regions=""
+  [[ -n ${INK_LANG:-} ]] && lang=(--lang "$(dos "$ZIN_BUILD/lang/zelvo_setup.txt")" "$INK_LANG")
+  "${WR[@]}" "$TB/skinshot.exe" 'D:\skin\skin.zip' "$page" "$scale" "$(dos "$S/blank$page.png")" "${lang[@]}" \
+    --blank-texts >/dev/null || { fail "off-screen page $page without texts"; return; }
+  [[ -n ${INK_PICTURES:-} ]] && { picture_candidates "$page" || return; }
   for _ in $(seq 20); do
     read -r ox oy < <(WT origin CDlgInstall)
     dump > "$S/controls$page.tsv"
     /usr/bin/import -window root "$shot" 2>/dev/null &&
       python3 "$INK" "$shot" "$S/controls$page.tsv" --origin "$ox,$oy" --blank "$S/blank$page.png" \
-        "${checks[@]}" > "$S/ink$page.txt" 2>&1 && { check_texts "$page"; return; }
+        "${checks[@]}" > "$S/ink$page.txt" 2>&1 &&
+      { [[ -z $regions ]] || python3 "$ZIN_SOURCE/tests/lang/pictures.py" "$shot" "$ox,$oy" "$scale" "$regions" \
+          "${pics[@]}" > "$S/pictures$page.txt" 2>&1; } && { check_texts "$page"; return; }
     sleep 0.5
   done
-  fail "texts of page $page not drawn: $(grep -v '^ok' "$S/ink$page.txt" | tr '\n' ' ')"
+  if [[ -s $S/pictures$page.txt ]] && ! grep -qv '^ok' "$S/ink$page.txt"; then
+    fail "pictures of page $page: $(grep -v '^ok' "$S/pictures$page.txt" | tr '\n' ' ')"
+  else
+    fail "texts of page $page not drawn: $(grep -v '^ok' "$S/ink$page.txt" | tr '\n' ' ')"
+  fi
+}
+
+# picture_candidates PAGE: the page's pictures (INK_PICTURES) as the toolkit
+# makes them at the scale in INK_LANG and in INK_OTHER_LANG: pics, regions.
+picture_candidates() {
+  local p names r name side tag
+  while IFS=$'\t' read -r p names r; do
+    [[ $p == "$1" ]] || continue
+    regions="$r"
+    for side in want not; do
+      tag="$INK_LANG"; [[ $side == not ]] && tag="$INK_OTHER_LANG"
+      pics+=("--$side")
+      for name in $names; do
+        local f="$S/pic-$tag-${name//\//_}"
+        "${WR[@]}" "$TB/skinshot.exe" 'D:\skin\skin.zip' 0 "$scale" "$(dos "$f")" \
+          --lang "$(dos "$ZIN_BUILD/lang/zelvo_setup.txt")" "$tag" --image "$name" >/dev/null ||
+          { fail "picture $name in $tag cannot be made"; return 1; }
+        pics+=("$f")
+      done
+    done
+  done < "$INK_PICTURES"
 }
 
 check_texts() {

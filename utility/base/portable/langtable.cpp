@@ -242,23 +242,32 @@ std::vector<std::string> CheckTextTable(const TextTable& table, const TextTable&
 }
 
 bool ParseTextReference(const std::string& text, std::string* key, std::map<std::string, std::string>* values) {
-  if (text.size() < 4 || text.compare(0, 2, "%{") != 0 || text.back() != '}') return false;
-  std::string body = text.substr(2, text.size() - 3);
-  std::vector<std::string> parts;
-  size_t pos = 0;
-  for (;;) {
-    size_t bar = body.find('|', pos);
-    parts.push_back(body.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos));
-    if (bar == std::string::npos) break;
-    pos = bar + 1;
+  if (text.size() < 4 || text.compare(0, 2, "%{") != 0) return false;
+  // Split at the '|' that are not escaped; the one '}' that is not escaped ends the text.
+  std::vector<std::string> parts(1);
+  bool closed = false;
+  for (size_t i = 2; i < text.size(); ++i) {
+    char c = text[i];
+    if (closed) return false;
+    if (c == '\\' && i + 1 < text.size() && parts.size() > 1) {
+      char n = text[i + 1];
+      if (n == '|' || n == '}' || n == '\\') {
+        parts.back() += n;
+        ++i;
+        continue;
+      }
+    }
+    if (c == '|') parts.emplace_back();
+    else if (c == '}') closed = true;
+    else parts.back() += c;
   }
-  if (parts[0].empty()) return false;
+  if (!closed || parts[0].empty()) return false;
   for (char c : parts[0])
     if (!IsKeyChar(c)) return false;
   std::map<std::string, std::string> v;
   for (size_t i = 1; i < parts.size(); ++i) {
     size_t eq = parts[i].find('=');
-    if (eq == std::string::npos || eq == 0 || parts[i].find('}') != std::string::npos) return false;
+    if (eq == std::string::npos || eq == 0) return false;
     std::string name = parts[i].substr(0, eq);
     for (char c : name)
       if (!IsNameChar(c)) return false;
@@ -267,6 +276,15 @@ bool ParseTextReference(const std::string& text, std::string* key, std::map<std:
   *key = parts[0];
   *values = std::move(v);
   return true;
+}
+
+std::string EscapeReferenceValue(const std::string& value) {
+  std::string r;
+  for (char c : value) {
+    if (c == '\\' || c == '|' || c == '}') r += '\\';
+    r += c;
+  }
+  return r;
 }
 
 std::string WriteBundle(const TextBundle& bundle) {

@@ -52,9 +52,12 @@ std::string FillText(const std::string& text, const std::map<std::string, std::s
 
 // A skin's reference to a table text: the whole attribute value is
 // "%{key}" or "%{key|name=value|...}" (values given by the skin, such as a
-// name filled in when the package is made; they cannot hold '|' or '}').
+// name filled in when the package is made). In a value "\|", "\}" and "\\"
+// stand for '|', '}' and '\'; any other backslash is itself.
 // False for any other text, which stays as it is.
 bool ParseTextReference(const std::string& text, std::string* key, std::map<std::string, std::string>* values);
+// A value as a reference holds it: '\', '|' and '}' escaped with '\'.
+std::string EscapeReferenceValue(const std::string& value);
 
 // The compiled form and back. ReadBundle refuses a bundle with no table, a
 // tag twice or a bad line, with *error set and out left as it was.
