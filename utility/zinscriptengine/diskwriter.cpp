@@ -103,14 +103,14 @@ DiskWriter::Seen DiskWriter::Lookup(const std::wstring& p) {
   Seen s;
   size_t cut = p.find_last_of(L'\\');
   if (cut != std::wstring::npos && cut + 1 < p.size()) {
-    std::wstring folder = Upper(p.substr(0, cut));
+    const std::wstring& folder = FolderKey(p, cut);
     auto it = listed_.find(folder);
     if (it == listed_.end()) {
       std::optional<Listing> listed = ListFolder(p.substr(0, cut));
       if (listed) it = listed_.emplace(folder, std::move(*listed)).first;
     }
     if (it != listed_.end()) {
-      auto name = it->second.find(Upper(p.substr(cut + 1)));
+      auto name = it->second.find(NameKey(p, cut));
       if (name != it->second.end()) {
         s.exists = true;
         s.attributes = name->second;
@@ -126,11 +126,30 @@ DiskWriter::Seen DiskWriter::Lookup(const std::wstring& p) {
   return s;
 }
 
+// A file's path comes several times in a row (the link check, the
+// creation, the listing's update) and a folder's files come together: the
+// last folder and the last path keep their capitals.
+const std::wstring& DiskWriter::FolderKey(const std::wstring& p, size_t cut) {
+  if (key_folder_of_.size() != cut || p.compare(0, cut, key_folder_of_) != 0) {
+    key_folder_of_.assign(p, 0, cut);
+    key_folder_ = Upper(key_folder_of_);
+  }
+  return key_folder_;
+}
+
+const std::wstring& DiskWriter::NameKey(const std::wstring& p, size_t cut) {
+  if (key_path_of_ != p) {
+    key_path_of_ = p;
+    key_name_ = Upper(p.substr(cut + 1));
+  }
+  return key_name_;
+}
+
 void DiskWriter::Remember(const std::wstring& p, uint32_t attributes) {
   size_t cut = p.find_last_of(L'\\');
   if (cut == std::wstring::npos) return;
-  auto it = listed_.find(Upper(p.substr(0, cut)));
-  if (it != listed_.end()) it->second[Upper(p.substr(cut + 1))] = attributes;
+  auto it = listed_.find(FolderKey(p, cut));
+  if (it != listed_.end()) it->second[NameKey(p, cut)] = attributes;
   // A folder this writer made holds nothing yet: it is never listed.
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) listed_.emplace(Upper(p), Listing());
 }
@@ -138,8 +157,8 @@ void DiskWriter::Remember(const std::wstring& p, uint32_t attributes) {
 void DiskWriter::Forget(const std::wstring& p) {
   size_t cut = p.find_last_of(L'\\');
   if (cut == std::wstring::npos) return;
-  auto it = listed_.find(Upper(p.substr(0, cut)));
-  if (it != listed_.end()) it->second.erase(Upper(p.substr(cut + 1)));
+  auto it = listed_.find(FolderKey(p, cut));
+  if (it != listed_.end()) it->second.erase(NameKey(p, cut));
 }
 
 bool DiskWriter::EntryOf(const std::wstring& p, bool folder, bool there,
@@ -305,7 +324,7 @@ sevenz::CreateErrorAction DiskWriter::OnCreateError(const std::u16string& path, 
   // The callback may move or remove the file: it is looked at again.
   Forget(W(path));
   size_t cut = W(path).find_last_of(L'\\');
-  if (cut != std::wstring::npos) listed_.erase(Upper(W(path).substr(0, cut)));
+  if (cut != std::wstring::npos) listed_.erase(FolderKey(W(path), cut));
   switch (on_create_error_->Call(W(path), error)) {
     case 0: return CreateErrorAction::kRetry;
     case 1: return CreateErrorAction::kSkip;
@@ -339,7 +358,7 @@ bool DiskWriter::IsReparsePoint(const std::u16string& path) {
   if (s.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
   if (s.attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
   // Only a file that is there is opened: a fresh folder costs nothing.
-  std::wstring folder = Upper(p.substr(0, cut));
+  const std::wstring& folder = FolderKey(p, cut);
   auto it = final_.find(folder);
   if (it == final_.end()) it = final_.emplace(folder, FinalPath(p.substr(0, cut))).first;
   return IsLinkedFile(p, it->second);

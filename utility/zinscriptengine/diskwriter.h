@@ -50,6 +50,10 @@ class DiskWriter : public sevenz::IFileWriter {
     uint32_t attributes = 0;
   };
   Seen Lookup(const std::wstring& p);
+  // The folder (p up to cut) and the name (after cut) of p in capitals, as
+  // the listings hold them.
+  const std::wstring& FolderKey(const std::wstring& p, size_t cut);
+  const std::wstring& NameKey(const std::wstring& p, size_t cut);
   void Remember(const std::wstring& p, uint32_t attributes);
   void Forget(const std::wstring& p);
   bool Open(const std::wstring& p);
@@ -63,6 +67,8 @@ class DiskWriter : public sevenz::IFileWriter {
   // Per folder (in capitals), the names (in capitals, long and short) and
   // attributes of what it holds, listed once and kept up to date.
   std::unordered_map<std::wstring, std::unordered_map<std::wstring, uint32_t>> listed_;
+  // The last folder and path given to FolderKey and NameKey, and their keys.
+  std::wstring key_folder_of_, key_folder_, key_path_of_, key_name_;
   // Per folder (in capitals), its final path (FinalPath).
   std::unordered_map<std::wstring, std::wstring> final_;
   // The entry OnEntry announced.
