@@ -577,14 +577,6 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
                               has_attributes ? WindowsAttributes(db->Attribs.Vals[i]) : 0);
         continue;
       }
-      // Kept here: the detached files before it are reported first, and one
-      // of them failing removes this one too (it comes after the failure).
-      if (!finisher.Idle() && !settled()) {
-        uint32_t ignored = 0;
-        out.Close(&ignored);
-        out.RemovePartial(full);
-        break;
-      }
       bool written = true;
       for (size_t done = 0; done < size && written;) {
         size_t piece = size - done < kWritePiece ? size - done : kWritePiece;
@@ -611,7 +603,12 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
         res = kWriteFailed;
         break;
       }
-      if (!settled()) break;
+      // Written while the detached files before it were finished: one of
+      // them failing removes this one too (it comes after the failure).
+      if (!settled()) {
+        out.RemovePartial(full);
+        break;
+      }
       out.OnFileDone(full);
     }
     // After the last entry or a decoder error: the detached files before it.
