@@ -263,7 +263,7 @@ endfunction()
 # packaging command runs in both.
 set(ZIN_KIT_FILES tools/package.sh tools/peres.py tools/mkpayload.py tools/pkgconfig.lua tools/sealexe.py
     tools/mkmanifest.py lang/zh-CN.txt lang/en-US.txt
-    tools/signpayload.py zininstaller/zininstaller.manifest skin/mkskin.py)
+    tools/signpayload.py zininstaller/zininstaller.manifest skin/mkskin.py tools/uninstskin.py)
 function(zin_kit_targets)
   set(outs "")
   file(GLOB_RECURSE skin_src2 RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/skin/src/*)

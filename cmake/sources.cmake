@@ -12,7 +12,7 @@ set(ZIN_BASE_PORTABLE_SOURCES
   utility/base/portable/installjournal.cpp utility/base/portable/installrecord.cpp
   utility/base/portable/recordformat.cpp utility/base/portable/regdata.cpp
   utility/base/portable/programfilesdrive.cpp utility/base/portable/sealcheck.cpp
-  utility/base/portable/undosteps.cpp
+  utility/base/portable/undosteps.cpp utility/base/portable/adminrights.cpp
   utility/base/portable/langtable.cpp utility/base/portable/langchoice.cpp)
 set(ZIN_SKIN_PORTABLE_SOURCES
   skinui/portable/imagestring.cpp skinui/portable/layoutmath.cpp skinui/portable/layoutxml.cpp

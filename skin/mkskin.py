@@ -522,6 +522,16 @@ def main():
     if left:
         fail(f"layout source names an unknown value {left.group(0)}")
     files["Layout/Layout.xml"] = crlf(layout)
+    # The uninstaller's window, from the same values.
+    uninst_src = os.path.join(a.src, "Layout", "Uninstall.xml.in")
+    if os.path.isfile(uninst_src):
+        uninst = keep_blocks(open(uninst_src, encoding="utf-8").read(), given)
+        for k, v in values.items():
+            uninst = uninst.replace(k, v)
+        left = re.search(r"@ZIN_\w+@", uninst)
+        if left:
+            fail(f"uninstaller layout source names an unknown value {left.group(0)}")
+        files["Layout/Uninstall.xml"] = crlf(uninst)
     files["font.xml"] = crlf(open(os.path.join(a.src, "font.xml"), encoding="utf-8").read())
 
     def designs_for(tag, texts):

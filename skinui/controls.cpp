@@ -371,6 +371,10 @@ void CLabelUI::SetAttribute(LPCWSTR name, LPCWSTR value) {
     if (has(L"vcenter")) m_uTextStyle = (m_uTextStyle & ~DT_BOTTOM) | DT_VCENTER;
   } else if (Is(name, L"vcenter")) {
     if (ParseBool(value)) m_uTextStyle = (m_uTextStyle & ~DT_BOTTOM) | DT_VCENTER;
+  } else if (Is(name, L"wordbreak")) {
+    // Lines broken at words inside the rectangle (a longer message).
+    if (ParseBool(value)) m_uTextStyle = (m_uTextStyle & ~DT_SINGLELINE) | DT_WORDBREAK;
+    else m_uTextStyle = (m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE;
   } else if (Is(name, L"endellipsis")) {
     if (ParseBool(value)) m_uTextStyle |= DT_END_ELLIPSIS;
     else m_uTextStyle &= ~DT_END_ELLIPSIS;

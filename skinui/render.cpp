@@ -20,7 +20,7 @@ void* MakeFormat(UINT style) {
   void* f = nullptr;
   if (g.StringFormatGetGenericTypographic(&generic) != 0 || g.CloneStringFormat(generic, &f) != 0)
     return nullptr;
-  g.SetStringFormatFlags(f, kFormatNoWrap | kFormatMeasureTrailingSpaces);
+  g.SetStringFormatFlags(f, ((style & DT_WORDBREAK) ? 0 : kFormatNoWrap) | kFormatMeasureTrailingSpaces);
   g.SetStringFormatAlign(f, (style & DT_CENTER) ? 1 : (style & DT_RIGHT) ? 2 : 0);
   g.SetStringFormatLineAlign(f, (style & DT_VCENTER) ? 1 : (style & DT_BOTTOM) ? 2 : 0);
   g.SetStringFormatTrimming(f, (style & DT_END_ELLIPSIS) ? 3 : 0);
@@ -30,7 +30,7 @@ void* MakeFormat(UINT style) {
 // String formats by style, made once (GDI+ objects live to the process end).
 void* FormatFor(UINT style) {
   static std::map<UINT, void*> cache;
-  style &= DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_END_ELLIPSIS;
+  style &= DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_END_ELLIPSIS | DT_WORDBREAK;
   auto it = cache.find(style);
   if (it != cache.end()) return it->second;
   void* f = MakeFormat(style);

@@ -295,6 +295,17 @@ PY
   fi
 fi
 
+# The skin package once it is made (the uninstaller carries it too).
+wait_skin() {
+  [[ -n $skin_pid ]] || return 0
+  local skin_rc=0
+  wait "$skin_pid" || skin_rc=$?
+  skin_pid=""
+  cat "$W/skin/log" >>"$log"
+  ((skin_rc == 0)) || buildfail "making the skin package failed"
+  echo "$skin_key" >"$W/skin/key"
+}
+
 # The payload as it is installed: the publisher's files, our uninstaller unless
 # they bring one, signed programs when asked. Hard links where nothing changes.
 stage="$W/payload"
@@ -306,8 +317,20 @@ if ((uninstaller_wanted)); then
   # Uninstall.exe with the product's icon and version information.
   mkdir -p "$W/uninstaller"
   u="$W/uninstaller/Uninstall.exe"
+  # Its pages are drawn from the part of the skin package that holds them;
+  # a skin without them leaves it its plain dialogs.
+  wait_skin
+  uskin=()
+  rm -f "$W/uninstaller/skin.zip"
+  urc=0
+  "${PY[@]}" "$root/tools/uninstskin.py" "$skin" "$W/uninstaller/skin.zip" 2>>"$log" || urc=$?
+  case $urc in
+    0) uskin=(--file "ZIP:249=$W/uninstaller/skin.zip") ;;
+    3) echo "the skin has no uninstaller pages: the uninstaller uses its plain dialogs" >>"$log" ;;
+    *) buildfail "reading the skin package for the uninstaller failed" ;;
+  esac
   peres --in "$kit/core/Uninstall.exe" --out "$u" --manifest "$manifest" --icon "1=$icon" --version "$version" \
-    --file "LANG:TABLES=$W/languages.txt" \
+    --file "LANG:TABLES=$W/languages.txt" "${uskin[@]}" \
     --version-text "CompanyName=$company" --version-text "FileDescription=$uninst_desc" \
     --version-text "FileVersion=$version" --version-text "LegalCopyright=$copyright" \
     --version-text "OriginalFilename=Uninstall.exe" --version-text "ProductName=$product_name" \
@@ -362,14 +385,7 @@ luac "$W/global_var.lua" GLOBAL_VAR.LUAC
 luac "${o[install]}" INSTSCRIPT.LUAC
 luac "${o[uninstall]}" UNINSTSCRIPT.LUAC
 
-if [[ -n $skin_pid ]]; then
-  skin_rc=0
-  wait "$skin_pid" || skin_rc=$?
-  skin_pid=""
-  cat "$W/skin/log" >>"$log"
-  ((skin_rc == 0)) || buildfail "making the skin package failed"
-  echo "$skin_key" >"$W/skin/key"
-fi
+wait_skin
 
 # The installer: the core with the product's resources.
 res=(--manifest "$manifest" --file "LUA:GLOBAL_VAR.LUAC=$W/luac/GLOBAL_VAR.LUAC"

@@ -24,6 +24,8 @@ constexpr int kExitDamaged = zin::kExitFailed;
 // unattended option logs the reason instead).
 constexpr wchar_t kDamagedText[] = L"安装程序已损坏，无法安装。请重新下载安装程序。";  // installer.damaged.text
 constexpr wchar_t kDamagedCaption[] = L"错误";
+// The box of a run without administrator rights (a quiet run logs it instead).
+constexpr wchar_t kNeedAdminText[] = L"安装需要管理员权限。请以管理员身份重新运行安装程序。";  // installer.need_admin.text
 
 // Resources packaging writes into the installer.
 constexpr wchar_t kLuaResourceType[] = L"LUA";

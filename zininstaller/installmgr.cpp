@@ -12,6 +12,7 @@
 #include "installfolder.h"
 #include "installtx.h"
 #include "strconv.h"
+#include "unattended.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
 
@@ -104,9 +105,15 @@ void CInstallMgr::OnInstall() {
   Fire(kEventOnInstall, true);
 }
 
-void CInstallMgr::BeforeComplete() {
+bool CInstallMgr::BeforeComplete() {
   Fire(kEventBeforeComplete, false);
+  // A run cancelled meanwhile is undone, not committed.
+  if (zin::CancelRequested()) {
+    zin::tx::Transaction::RollbackCurrent("the run was cancelled");
+    return false;
+  }
   if (!zin::tx::Transaction::CommitCurrent()) ZIN_LOG("the install transaction did not commit cleanly");
+  return true;
 }
 void CInstallMgr::AfterComplete() { Fire(kEventAfterComplete, false); }
 

@@ -15,7 +15,8 @@ class CInstallMgr {
   void BeforeInit();
   void BeforeInstall();
   void OnInstall();
-  void BeforeComplete();
+  // False when the run was cancelled: the install is rolled back, not committed.
+  bool BeforeComplete();
   void AfterComplete();
 
   // Notes whether the install folder is there before the run makes it (the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "appglobals.h"
+#include "cancelwatch.h"
 #include "cvybaselog.h"
 #include "deployswitches.h"
 #include "gdiplussession.h"
@@ -139,8 +140,18 @@ AppInstance CreateAppInstance(const std::wstring& name) {
   return r;
 }
 
+// A cancelled run rolls back what it has done so far (nothing when no
+// transaction has begun).
+bool Cancelled() {
+  if (!zin::CancelRequested()) return false;
+  zin::tx::Transaction::RollbackCurrent("the run was cancelled");
+  return true;
+}
+
 void RunSilent() {
   CInstallMgr& mgr = CInstallMgr::Instance();
+  // Only an unattended run ends by a close request: a silent one keeps its windowless behaviour.
+  if (zin::IsUnattended()) StartCancelWatch();
   std::wstring folder, need_text;
   {
     LockedEngine e = ZINScriptEngine::Lock();
@@ -164,10 +175,11 @@ void RunSilent() {
                         MB_OK | MB_ICONINFORMATION);
     go = false;
   }
-  if (go) {
-    mgr.BeforeInstall();
-    mgr.OnInstall();
-    mgr.BeforeComplete();
+  // Each step starts only when no cancel has come; a cancel during one makes
+  // its writes fail, and BeforeComplete then rolls back instead of committing.
+  if (go && !Cancelled()) mgr.BeforeInstall();
+  if (go && !Cancelled()) mgr.OnInstall();
+  if (go && !Cancelled() && mgr.BeforeComplete()) {
     MarkRunCompleted();
     mgr.AfterComplete();
     ::SendMessageW(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(g_listen_wnd)),
@@ -209,6 +221,22 @@ bool CheckedOwnFile() {
     ::MessageBoxW(nullptr, zin::UiText("installer.damaged.text", kDamagedText).c_str(),
                   zin::UiText("box.error.title", kDamagedCaption).c_str(), MB_OK | MB_ICONERROR);
   }
+  return false;
+}
+
+// Every install is per-machine: without administrator rights it ends here,
+// before anything is written (one log line; a box unless the run is quiet).
+bool HasNeededRights() {
+  const zin::AdminMembership membership = zin::CurrentAdminMembership();
+  if (membership == zin::AdminMembership::kUnknown) ZIN_LOG("administrator rights could not be checked");
+  const zin::RightsDecision d = zin::DecideRights(membership, true, QuietByCommandLine());
+  if (d == zin::RightsDecision::kGoOn) return true;
+  ZIN_LOG("no administrator rights (the Administrators group is not enabled): nothing is installed");
+  zin::DebugRecord(L"not elevated\r\n");
+  zin::NoteRunFailure(zin::kExitAccessDenied);
+  if (d == zin::RightsDecision::kEndWithBox)
+    zin::ShowMessageBox(nullptr, zin::UiText("installer.need_admin.text", kNeedAdminText),
+                        zin::UiText("box.error.title", kErrorTitle), MB_OK | MB_ICONERROR);
   return false;
 }
 
@@ -271,6 +299,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       zin::DebugRecord(kRecInstallChunkFailed);
       return zin::RunExitCode();
     }
+    if (!HasNeededRights()) return zin::RunExitCode();
     instance = CreateAppInstance(BuildMutexName(e, &g_app_id));
     // A run of this product that was killed or failed is settled before
     // anything else (its own journal says whether it rolls back or commits).
@@ -308,9 +337,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                         zin::UiText("box.error.title", kErrorTitle), MB_OK | MB_ICONERROR);
     return zin::RunExitCode();
   }
-  if (silent)
+  if (silent) {
     RunSilent();
-  else if (!RunWindowed())
+    NoteRunSettled();
+  } else if (!RunWindowed()) {
     return kExitNoWindow;
+  }
   return zin::RunExitCode();
 }

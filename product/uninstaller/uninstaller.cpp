@@ -16,6 +16,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "uninstcontract.h"
 #include "unattended.h"
 #include "uninstdialogs.h"
+#include "uninstwindow.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
 
@@ -229,31 +231,118 @@ void ScheduleTreeRemoval(const std::wstring& dir) {
   ::MoveFileExW(dir.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
+// The copy's files, scheduled for deletion at the next reboot: it cannot
+// delete its own running image; with it go what the run left beside it (the
+// statistics DLLs, the logs), then the folder, which must be empty by then.
+void ScheduleSelf(const std::wstring& self, const std::wstring& work) {
+  std::vector<std::wstring> files = {self, work + L"\\qmstat.dll", work + L"\\udp_qm.dll"};
+  WIN32_FIND_DATAW fd;
+  zin::UniqueFind logs(::FindFirstFileW((work + L"\\Uninstall*.log").c_str(), &fd));
+  if (logs) {
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(work + L"\\" + fd.cFileName);
+    } while (::FindNextFileW(logs.get(), &fd));
+  }
+  for (const std::wstring& f : files) {
+    if (::GetFileAttributesW(f.c_str()) != INVALID_FILE_ATTRIBUTES)
+      ::MoveFileExW(f.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+  ::MoveFileExW(work.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+struct CopyRun {
+  std::wstring self, work, dir;  // the copy, its folder, the install folder
+  std::wstring uninst_key, product_key;
+};
+
+// The uninstall events and the result, on the calling thread (which holds the
+// engine from the first event to the last). ask_feedback, when set, asks for
+// the feedback form between the uninstall and the last event.
+int RemoveProduct(const CopyRun& r, const UninstallChoices& choices,
+                  const std::function<bool(Feedback*)>& ask_feedback, std::wstring* kept_folder) {
+  LockedEngine e = ZINScriptEngine::Lock();
+  e.SetGlobalText(kGlobalUninstallPath, L"");
+  e.SetGlobalBool(kGlobalKeepUserSetting, false);
+  e.SetGlobalBool(kGlobalClearUserData, choices.clear_user_data);
+
+  // COM for the events' shell calls.
+  auto com = zin::InitCom();
+  Fire(e, kEventBeforeInit);
+  Fire(e, kEventOnUninstall);
+  Feedback feedback;
+  if (ask_feedback && ask_feedback(&feedback)) {
+    e.SetGlobalText(kGlobalReasons, feedback.reasons);
+    e.SetGlobalText(kGlobalSuggestion, feedback.suggestion);
+    e.SetGlobalText(kGlobalContact, feedback.contact);
+    Fire(e, kEventFeedBack);
+  }
+  Fire(e, kEventAfterUninstall);
+
+  const std::wstring& dir = r.dir;
+  // Removed: the entry and product keys are gone, and the install folder is
+  // gone or holds only what is scheduled for deletion at reboot.
+  bool keys_gone = !KeyExists(HKEY_LOCAL_MACHINE, r.uninst_key) && !KeyExists(HKEY_LOCAL_MACHINE, r.product_key);
+  std::wstring original = dir + L"\\" + kUninstallerName;
+  std::vector<std::wstring> rest, kept;
+  bool folder_exists = ::GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (folder_exists) RemainingFiles(dir, original, &rest);
+  // An uninstall by the record leaves others' files on purpose: they do not
+  // count as left over, and only the product's own folders may go.
+  const bool by_record = e.GetGlobalBool(kGlobalByRecord);
+  if (by_record) {
+    std::wstring text = e.GetGlobalText(kGlobalKept);
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find(L'\n', at);
+      if (end == std::wstring::npos) end = text.size();
+      if (end > at) kept.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    rest.erase(std::remove_if(rest.begin(), rest.end(),
+                              [&](const std::wstring& p) {
+                                return std::any_of(kept.begin(), kept.end(), [&](const std::wstring& k) {
+                                  return ::lstrcmpiW(p.c_str(), k.c_str()) == 0;
+                                });
+                              }),
+               rest.end());
+  }
+  int code = keys_gone && rest.empty() ? kRemoved : static_cast<int>(NotRemovedCode());
+  bool self_scheduled = false;
+  if (code == kRemoved && folder_exists) {
+    if (!by_record) {
+      ScheduleTreeRemoval(dir);  // the waiting original and the folder
+    } else {
+      // The script moves the waiting original out; one still there waits.
+      if (::GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES)
+        ::MoveFileExW(original.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+      // The private copy's files before the folders that held the install.
+      ScheduleSelf(r.self, r.work);
+      self_scheduled = true;
+      // The folders this install made, deepest first; a folder that still
+      // holds anything then stays.
+      std::wstring folder = dir;
+      for (int level = e.GetGlobalInt(kGlobalFolderLevels); level > 0 && kept.empty(); --level) {
+        ::MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        size_t cut = folder.find_last_of(L'\\');
+        if (cut == std::wstring::npos || cut < 3) break;
+        folder.resize(cut);
+      }
+    }
+  }
+  if (!self_scheduled) ScheduleSelf(r.self, r.work);
+  *kept_folder = kept.empty() ? std::wstring() : dir;
+  return code;
+}
+
 // The temporary copy: run the uninstall chunk.
 int RunCopy(const Args& args) {
   // A silent run never shows a box: each is answered with its default button.
   zin::SetUnattended(args.silent);
-  std::wstring self = ModulePath();
-  std::wstring work = FolderOf(self);
-  // The copy cannot delete its own running image: it goes at the next reboot,
-  // with what the run left beside it (the statistics DLLs, the logs), then
-  // the folder, which must be empty by then.
-  auto schedule_self = [&] {
-    std::vector<std::wstring> files = {self, work + L"\\qmstat.dll", work + L"\\udp_qm.dll"};
-    WIN32_FIND_DATAW fd;
-    zin::UniqueFind logs(::FindFirstFileW((work + L"\\Uninstall*.log").c_str(), &fd));
-    if (logs) {
-      do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(work + L"\\" + fd.cFileName);
-      } while (::FindNextFileW(logs.get(), &fd));
-    }
-    for (const std::wstring& f : files) {
-      if (::GetFileAttributesW(f.c_str()) != INVALID_FILE_ATTRIBUTES)
-        ::MoveFileExW(f.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    }
-    ::MoveFileExW(work.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-  };
-  std::wstring log_path = work + L"\\Uninstall.log";
+  CopyRun r;
+  r.self = ModulePath();
+  r.work = FolderOf(r.self);
+  r.dir = args.install_dir;
+  auto schedule_self = [&] { ScheduleSelf(r.self, r.work); };
+  std::wstring log_path = r.work + L"\\Uninstall.log";
   zin::CVYBaseLog::Instance().InitLogger(zin::WideToAnsi(log_path));
   if (args.log_given) {
     std::string why;
@@ -272,119 +361,80 @@ int RunCopy(const Args& args) {
     }
   }
 
-  // One thread: the lock is held from the data files to the last event.
-  LockedEngine e = ZINScriptEngine::Lock();
-  const std::wstring& dir = args.install_dir;
-  if (!LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) || !LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk)) {
-    zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
-    if (!args.silent)
-      zin::ShowMessageBox(nullptr, zin::UiText("uninstall.data_missing.text", L"卸载数据文件缺失或已损坏，无法卸载。"),
-                          zin::UiText("uninstall.title", L"卸载"), MB_ICONERROR | MB_OK);
-    schedule_self();
-    return kNotRemoved;
+  std::wstring product;
+  bool feedback_wanted = false;
+  {
+    // The data files and the settling of an earlier install, under the lock;
+    // the events take it again on the thread that runs them.
+    LockedEngine e = ZINScriptEngine::Lock();
+    const std::wstring& dir = r.dir;
+    if (!LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) || !LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk)) {
+      zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
+      if (!args.silent)
+        zin::ShowMessageBox(nullptr, zin::UiText("uninstall.data_missing.text", L"卸载数据文件缺失或已损坏，无法卸载。"),
+                            zin::UiText("uninstall.title", L"卸载"), MB_ICONERROR | MB_OK);
+      schedule_self();
+      return kNotRemoved;
+    }
+    product = e.GetGlobalText(kGlobalProductName);
+    r.uninst_key = e.GetGlobalText(kGlobalUninstSubKey);
+    r.product_key = e.GetGlobalText(kGlobalRegSubKey);
+    // The language the install used, as it recorded it; else the configuration's choice.
+    std::string lang = zin::ChooseRunLanguage(zin::WideToUtf8(RecordedLanguage(r.product_key)),
+                                              zin::WideToUtf8(e.GetGlobalText(zin::kGlobalLanguage)));
+    e.SetGlobalText(zin::kGlobalLanguageUsed, zin::Utf8ToWide(lang));
+    // An install of the product that was killed or failed is settled first:
+    // the uninstall then sees a whole install (or none).
+    if (!zin::tx::RecoverAtStart(r.product_key, {dir})) {
+      // Removing files an install is still writing, or half put back, would
+      // leave neither version: nothing is removed then.
+      zin::DebugRecord(L"uninstaller: an install of the product in %s is not settled, nothing removed\r\n", dir);
+      ZIN_LOG("an install of the product in {} is running or could not be settled: nothing removed",
+              zin::WideToUtf8(dir));
+      if (!args.silent)
+        zin::ShowMessageBox(nullptr,
+                            zin::UiText("uninstall.not_settled.text", L"{product} 正在安装或上次安装未能完成恢复，请稍后再卸载。",
+                                        {{"product", product}}),
+                            zin::UiText("uninstall.title", L"卸载"), MB_ICONWARNING | MB_OK);
+      schedule_self();
+      return kNotRemoved;
+    }
+    // The feedback form only for a product that has somewhere to send it.
+    feedback_wanted = !e.GetGlobalText(kGlobalFeedbackUrl).empty();
   }
-  std::wstring product = e.GetGlobalText(kGlobalProductName);
-  std::wstring uninst_key = e.GetGlobalText(kGlobalUninstSubKey);
-  std::wstring product_key = e.GetGlobalText(kGlobalRegSubKey);
-  // The language the install used, as it recorded it; else the configuration's choice.
-  std::string lang = zin::ChooseRunLanguage(zin::WideToUtf8(RecordedLanguage(product_key)),
-                                            zin::WideToUtf8(e.GetGlobalText(zin::kGlobalLanguage)));
-  e.SetGlobalText(zin::kGlobalLanguageUsed, zin::Utf8ToWide(lang));
-  // An install of the product that was killed or failed is settled first:
-  // the uninstall then sees a whole install (or none).
-  if (!zin::tx::RecoverAtStart(product_key, {dir})) {
-    // Removing files an install is still writing, or half put back, would
-    // leave neither version: nothing is removed then.
-    zin::DebugRecord(L"uninstaller: an install of the product in %s is not settled, nothing removed\r\n", dir);
-    ZIN_LOG("an install of the product in {} is running or could not be settled: nothing removed",
-            zin::WideToUtf8(dir));
-    if (!args.silent)
-      zin::ShowMessageBox(nullptr,
-                          zin::UiText("uninstall.not_settled.text", L"{product} 正在安装或上次安装未能完成恢复，请稍后再卸载。",
-                                      {{"product", product}}),
-                          zin::UiText("uninstall.title", L"卸载"), MB_ICONWARNING | MB_OK);
-    schedule_self();
-    return kNotRemoved;
+
+  if (args.silent) {
+    std::wstring kept;
+    return RemoveProduct(r, UninstallChoices(), nullptr, &kept);
   }
-  // The feedback form only for a product that has somewhere to send it.
-  const bool feedback_wanted = !e.GetGlobalText(kGlobalFeedbackUrl).empty();
+
+  // The skinned window of the carried skin package; the plain dialogs when
+  // it carries none that has the uninstaller's pages.
+  if (LoadUninstallSkin()) {
+    UninstallWindowRun run;
+    run.product = product;
+    run.feedback_wanted = feedback_wanted;
+    run.cancelled_code = kCancelled;
+    run.uninstall = [&r](const UninstallChoices& choices, const std::function<bool(Feedback*)>& ask,
+                         std::wstring* kept) { return RemoveProduct(r, choices, ask, kept); };
+    int code = kNotRemoved;
+    if (RunUninstallWindow(run, &code)) {
+      if (code == kCancelled) schedule_self();
+      return code;
+    }
+    ZIN_LOG("the uninstaller's window could not be shown: its plain dialogs are used");
+  }
 
   UninstallChoices choices;
-  if (!args.silent && !AskUninstall(product, &choices)) {
+  if (!AskUninstall(product, &choices)) {
     schedule_self();
     return kCancelled;
   }
-  e.SetGlobalText(kGlobalUninstallPath, L"");
-  e.SetGlobalBool(kGlobalKeepUserSetting, false);
-  e.SetGlobalBool(kGlobalClearUserData, choices.clear_user_data);
-
-  int code = kNotRemoved;
-  std::vector<std::wstring> kept;
-  {
-    // COM for the events' shell calls; it ends before the closing box.
-    auto com = zin::InitCom();
-    Fire(e, kEventBeforeInit);
-    Fire(e, kEventOnUninstall);
-    if (!args.silent && feedback_wanted && AskFeedback(product, &choices.feedback)) {
-      e.SetGlobalText(kGlobalReasons, choices.feedback.reasons);
-      e.SetGlobalText(kGlobalSuggestion, choices.feedback.suggestion);
-      e.SetGlobalText(kGlobalContact, choices.feedback.contact);
-      Fire(e, kEventFeedBack);
-    }
-    Fire(e, kEventAfterUninstall);
-
-    // Removed: the entry and product keys are gone, and the install folder is
-    // gone or holds only what is scheduled for deletion at reboot.
-    bool keys_gone = !KeyExists(HKEY_LOCAL_MACHINE, uninst_key) && !KeyExists(HKEY_LOCAL_MACHINE, product_key);
-    std::wstring original = dir + L"\\" + kUninstallerName;
-    std::vector<std::wstring> rest;
-    bool folder_exists = ::GetFileAttributesW(dir.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (folder_exists) RemainingFiles(dir, original, &rest);
-    // An uninstall by the record leaves others' files on purpose: they do not
-    // count as left over, and only the product's own folders may go.
-    const bool by_record = e.GetGlobalBool(kGlobalByRecord);
-    if (by_record) {
-      std::wstring text = e.GetGlobalText(kGlobalKept);
-      for (size_t at = 0; at < text.size();) {
-        size_t end = text.find(L'\n', at);
-        if (end == std::wstring::npos) end = text.size();
-        if (end > at) kept.push_back(text.substr(at, end - at));
-        at = end + 1;
-      }
-      rest.erase(std::remove_if(rest.begin(), rest.end(),
-                                [&](const std::wstring& p) {
-                                  return std::any_of(kept.begin(), kept.end(), [&](const std::wstring& k) {
-                                    return ::lstrcmpiW(p.c_str(), k.c_str()) == 0;
-                                  });
-                                }),
-                 rest.end());
-    }
-    code = keys_gone && rest.empty() ? kRemoved : static_cast<int>(NotRemovedCode());
-    bool self_scheduled = false;
-    if (code == kRemoved && folder_exists) {
-      if (!by_record) {
-        ScheduleTreeRemoval(dir);  // the waiting original and the folder
-      } else {
-        // The script moves the waiting original out; one still there waits.
-        if (::GetFileAttributesW(original.c_str()) != INVALID_FILE_ATTRIBUTES)
-          ::MoveFileExW(original.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        // The private copy's files before the folders that held the install.
-        schedule_self();
-        self_scheduled = true;
-        // The folders this install made, deepest first; a folder that still
-        // holds anything then stays.
-        std::wstring folder = dir;
-        for (int level = e.GetGlobalInt(kGlobalFolderLevels); level > 0 && kept.empty(); --level) {
-          ::MoveFileExW(folder.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-          size_t cut = folder.find_last_of(L'\\');
-          if (cut == std::wstring::npos || cut < 3) break;
-          folder.resize(cut);
-        }
-      }
-    }
-    if (!self_scheduled) schedule_self();
-  }
-  if (!args.silent) ShowDone(product, code == kRemoved, kept.empty() ? L"" : dir);
+  std::function<bool(Feedback*)> ask;
+  if (feedback_wanted) ask = [&product](Feedback* f) { return AskFeedback(product, f); };
+  std::wstring kept;
+  int code = RemoveProduct(r, choices, ask, &kept);
+  ShowDone(product, code == kRemoved, kept);
   return code;
 }
 

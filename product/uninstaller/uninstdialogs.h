@@ -1,4 +1,4 @@
-// The uninstaller's dialogs: plain Windows dialogs, modal, no owner.
+// The uninstaller's plain dialogs (modal, no owner): used when its skin package has no uninstaller pages.
 #pragma once
 #include <string>
 

@@ -10,6 +10,7 @@ source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/install/zelvo.sh"
 source "$ZIN_SOURCE/tests/window/wlib.sh"
 source "$ZIN_SOURCE/tests/publisher/lib.sh"
+source "$ZIN_SOURCE/tests/uninstall/uninst.sh"
 [[ -n ${DISPLAY:-} ]] || { fail "no X screen for prefix kind $ZIN_PREFIX_KIND"; finish; }
 S="$(scratch config_values)"
 LIST="$ZIN_SOURCE/scripts/config_values.txt"
@@ -228,15 +229,22 @@ for r in "${rows[@]}"; do
   unzip -l "$S/tool.zip" | grep -qF "$check" || fail "$n: no $check in the package"
 done
 
-# The windowed uninstall: confirmation, user data, no feedback form for a
-# product without a feedback address, the final box.
+# The windowed uninstall: confirmation with the user-data option, no feedback
+# page for a product without a feedback address, the done page.
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/urc")" "$T_DIR\\Uninstall.exe" &
 run=$!
 final_box=none
-UI box 卸载 --text 确定要卸载 --press YES || fail "no confirmation box"
-UI box 卸载 --text 用户数据 --press NO || fail "no user-data box"
-UI box 卸载 --text 卸载 --timeout 60 --press OK --out "$(dos "$S/done.txt")" && final_box=answered
-UI close "Tabula Rasa - 卸载反馈" >/dev/null 2>&1
+upage VertConfirmView || fail "no confirmation page"
+uvisible CheckClearData || fail "no user-data option"
+uclick BtnUninstall
+# Whichever page comes after the run: the done page, or a feedback page first.
+after_run() { uvisible VertDoneView || uvisible VertFeedbackView; }
+wait_for 90 after_run || fail "no page after the uninstall"
+uvisible VertDoneView && final_box=answered
+ufield LabelDone 2 > "$S/done.txt"
+if uvisible VertFeedbackView; then uclick BtnSkip; upage VertDoneView; fi
+uclick BtnDone
+ugone || fail "uninstaller window stayed after Done"
 wait "$run"
 run_rows uninstall
 check_contains "$S/done.txt" "Tabula Rasa" "final box names the product"

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The uninstaller speaks the language the install used: the demo product
-# installed with /Lang:en-US records it, and its uninstaller's confirmation,
-# user-data question, feedback form and closing box are English.
+# installed with /Lang:en-US records it, and its uninstaller's confirmation
+# page with the user-data option, feedback page and done page are English.
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/install/zelvo.sh"
 source "$ZIN_SOURCE/tests/uninstall/uninst.sh"
 S="$(scratch lang_uninstall)"
-UI=("${WR[@]}" "$TB/uidriver.exe")
 zelvo_clean
 zelvo_netsh_standin
 pending_clear
@@ -19,17 +18,22 @@ check_eq "$(reg_value "$RKEY_LM" Language)" "REG_SZ en-US" "language recorded in
 
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc")" "$PROGRAM_DIR\\Uninstall.exe" &
 run=$!
-"${UI[@]}" box Uninstall --text "Do you want to uninstall" --press YES --out "$(dos "$S/ask.txt")" ||
-  fail "no English confirmation box"
-"${UI[@]}" box Uninstall --text "user data" --press NO --out "$(dos "$S/data.txt")" || fail "no English user-data box"
-"${UI[@]}" box "Zelvo 看图 - Uninstall feedback" --timeout 60 --press CANCEL || fail "no English feedback form"
-"${UI[@]}" box Uninstall --text "removed" --timeout 60 --press OK --out "$(dos "$S/done.txt")" ||
-  fail "no English closing box"
+upage VertConfirmView || fail "no confirmation page"
+check_eq "$(ufield LabelConfirm 2)" "Do you want to uninstall Zelvo 看图?" "confirmation text"
+check_eq "$(ufield CheckClearData 2)" "Also delete the user data of Zelvo 看图 (settings and cache)" "user-data option"
+check_eq "$(ufield BtnUninstall 2)" "Uninstall" "uninstall button"
+check_eq "$(ufield BtnCancel 2)" "Cancel" "cancel button"
+uclick BtnUninstall
+upage VertFeedbackView 90 || fail "no English feedback page"
+check_eq "$(ufield LabelFeedbackPrompt 2)" "Please tell us why you are uninstalling (optional):" "feedback prompt"
+check_eq "$(ufield BtnSkip 2)" "Skip" "feedback skip button"
+uclick BtnSkip
+upage VertDoneView || fail "no English done page"
+check_eq "$(ufield LabelDone 2)" "Zelvo 看图 has been removed from your computer." "closing text"
+uclick BtnDone
+ugone || fail "window stayed after Done"
 wait "$run"
 check_eq "$(tr -d '\r\n' < "$S/rc" 2>/dev/null)" 0 "uninstaller exit code"
-check_contains "$S/ask.txt" "Do you want to uninstall Zelvo 看图?" "confirmation text"
-check_contains "$S/data.txt" "Also delete the user data of Zelvo 看图 (settings and cache)?" "user-data text"
-check_contains "$S/done.txt" "Zelvo 看图 has been removed from your computer." "closing text"
 for k in "$RKEY_LM" "$RKEY_CU" "$UKEY"; do ! reg_key_exists "$k" || fail "key $k left"; done
 stat_stop
 finish

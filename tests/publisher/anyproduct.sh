@@ -11,6 +11,7 @@ source "$ZIN_SOURCE/tests/install/zelvo.sh"
 source "$ZIN_SOURCE/tests/window/wlib.sh"
 source "$ZIN_SOURCE/tests/stock/inklib.sh"
 source "$ZIN_SOURCE/tests/publisher/lib.sh"
+source "$ZIN_SOURCE/tests/uninstall/uninst.sh"
 [[ -n ${DISPLAY:-} ]] || { fail "no X screen for prefix kind $ZIN_PREFIX_KIND"; finish; }
 S="$(scratch publisher_anyproduct)"
 L_DIR='C:\Program Files (x86)\Lumen Photo'
@@ -120,4 +121,32 @@ for k in "$L_LM" "$L_CU" "$L_UKEY"; do ! reg_key_exists "$k" || fail "key $k lef
 check_eq "$(reg_value "$RUN_KEY" LumenPhoto)" "" "autostart value removed"
 [[ ! -e "$DESKTOP_UNIX/Lumen Photo.lnk" && ! -e $L_PROGRAMS ]] || fail "shortcuts left"
 [[ ! -e $L_UNIX ]] || [[ -z "$(find "$L_UNIX" -type f)" ]] || fail "files left: $(find "$L_UNIX" -type f | head -3)"
+# A second install, removed through the uninstaller's window: its pages speak
+# of the product only, show no feedback page (no feedback address) and draw
+# every text.
+"${WR[@]}" "$INSTALLER" /InstallSlience true
+check_eq "$?" 0 "second install (for the windowed uninstall)"
+"${WR[@]}" "$TB/runrc.exe" "$(dos "$S/urc2")" "$L_DIR\\Uninstall.exe" &
+urun=$!
+if upage VertConfirmView; then
+  uninst_page_ink "$S/uninst" VertConfirmView "$(dos "$SKIN/skin.zip")" || fail "uninstall confirmation page went away"
+  check_eq "$(ufield LabelConfirm 2)" "确定要卸载 Lumen Photo 吗？" "uninstall confirmation names the product"
+  ! grep -qi -e zelvo -e 看图 "$S/uninst-VertConfirmView.tsv" || fail "the uninstaller's window carries a demo word"
+  uclick BtnUninstall
+  upage VertProgressView 20 && uninst_page_ink "$S/uninst" VertProgressView "$(dos "$SKIN/skin.zip")"
+  after_run() { uvisible VertDoneView || uvisible VertFeedbackView; }
+  wait_for 120 after_run || fail "no page after the uninstall"
+  ! uvisible VertFeedbackView || { fail "a feedback page without a feedback address"; uclick BtnSkip; }
+  upage VertDoneView 30 || fail "no uninstall done page"
+  uninst_page_ink "$S/uninst" VertDoneView "$(dos "$SKIN/skin.zip")" || fail "uninstall done page went away"
+  check_eq "$(ufield LabelDone 2)" "Lumen Photo 已成功从您的电脑中卸载。" "uninstall done page"
+  uclick BtnDone
+  ugone || fail "uninstaller window stayed after Done"
+else
+  fail "no uninstall confirmation page"
+  "${WR[@]}" "$TB/uidriver.exe" close ZinUninstall >/dev/null 2>&1
+fi
+wait "$urun"
+check_eq "$(tr -d '\r\n' < "$S/urc2")" 0 "windowed uninstaller exit code"
+for k in "$L_LM" "$L_CU" "$L_UKEY"; do ! reg_key_exists "$k" || fail "key $k left after the windowed uninstall"; done
 finish

@@ -13,3 +13,14 @@ ink_checks() {
     printf '%s\n' "$c"
   done
 }
+# The uninstaller's pages (Layout/Uninstall.xml), by page name.
+INK_VertConfirmView=(LabelUninstTitle=333333 LabelConfirm=333333 CheckClearData=333333 BtnUninstall=ffffff
+                     BtnCancel=666666)
+INK_VertProgressView=(LabelUninstTitle=333333 LabelProgress=333333)
+INK_VertFeedbackView=(LabelUninstTitle=333333 LabelFeedbackPrompt=333333 CheckReason1=333333 CheckReason2=333333
+                      CheckReason3=333333 CheckReason4=333333 LabelSuggestion=333333 LabelContact=333333
+                      BtnSend=ffffff BtnSkip=666666)
+INK_VertDoneView=(LabelUninstTitle=333333 LabelDone=333333 BtnDone=ffffff)
+UNINST_PAGES=(VertConfirmView VertProgressView VertFeedbackView VertDoneView)
+# uninst_ink_checks PAGE: the checks of an uninstaller page.
+uninst_ink_checks() { local v="INK_$1[@]"; printf '%s\n' "${!v}"; }

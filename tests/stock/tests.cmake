@@ -26,3 +26,6 @@ foreach(t first complete)
 endforeach()
 # The host's boxes in the stock prefix (its message font has no Chinese glyphs).
 zin_add_e2e_test(stock_box_glyphs ${STOCK_DIR}/box_glyphs.sh PREFIX stock TIMEOUT 120)
+# The uninstaller's pages: off-screen at five scales and its real window, in
+# Chinese and English (the window in the stock prefix only: its own copy).
+zin_add_e2e_test(stock_uninst_text_ink ${STOCK_DIR}/uninst_ink.sh PREFIX stock TIMEOUT 600 RESOURCE_LOCK statports)

@@ -74,20 +74,23 @@ grep -iF "$TW" "$S/pending1.txt" | grep -viF "$TW\\Uninstall.exe" > "$S/pending1
 check_eq "$(cat "$S/pending1-other.txt")" "" "nothing of the user's folder scheduled for deletion"
 rm -rf "$S/c"
 
-# --- windowed: the closing box says the folder was kept and why ---------------
+# --- windowed: the done page says the folder was kept and why -----------------
 zelvo_clean; pending_clear
 W="$S/w/Tools"; mkdir -p "$W"; echo mine > "$W/keep.txt"
 WW="$(dos "$W")"
 timeout -k 5 180 "${WR[@]}" "$SETUP" "/path:$WW" /InstallSlience true
 check_eq "$?" 0 "install (windowed uninstall)"
 record "$W"
-UI=("${WR[@]}" "$TB/uidriver.exe")
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc-w")" "$WW\\Uninstall.exe" &
 run=$!
-"${UI[@]}" box 卸载 --text 确定要卸载 --press YES || fail "no confirmation box"
-"${UI[@]}" box 卸载 --text 用户数据 --press NO || fail "no user-data box"
-"${UI[@]}" box "Zelvo 看图 - 卸载反馈" --timeout 60 --press CANCEL || fail "no feedback dialog"
-"${UI[@]}" box 卸载 --text 卸载 --timeout 60 --press OK --out "$(dos "$S/done-w.txt")" || fail "no final box"
+upage VertConfirmView || fail "no confirmation page"
+uclick BtnUninstall
+upage VertFeedbackView 90 || fail "no feedback page"
+uclick BtnSkip
+upage VertDoneView || fail "no done page"
+{ ufield LabelDone 2; uvisible LabelDoneKept && ufield LabelDoneKept 2; } > "$S/done-w.txt"
+uclick BtnDone
+ugone || fail "window stayed after Done"
 wait "$run"
 check_eq "$(tr -d '\r\n' < "$S/rc-w" 2>/dev/null)" 0 "windowed uninstall exit code"
 check_contains "$S/done-w.txt" "已成功从您的电脑中卸载" "windowed: removed"

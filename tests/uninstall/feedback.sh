@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The uninstaller's dialogs: No on the confirmation removes nothing (exit code
-# 1602); Yes, with the user's data and the feedback form filled in, removes the
+# The uninstaller's window: Cancel on the confirmation removes nothing (exit code
+# 1602); Uninstall, with the user's data and the feedback form filled in, removes the
 # product and the data and sends the feedback body (cleaned texts, JSON
 # escaping) to the local server (exit code 0).
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
@@ -20,10 +20,12 @@ mkdir -p "$DATA_UNIX" && echo "zoom=2" > "$DATA_UNIX/settings.ini"
 # 1. No on the confirmation.
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc1")" "$PROGRAM_DIR\\Uninstall.exe" &
 run=$!
-"${UI[@]}" box 卸载 --text 确定要卸载 --press NO --out "$(dos "$S/ask1.txt")" || fail "no confirmation box"
+upage VertConfirmView || fail "no confirmation page"
+check_eq "$(ufield LabelConfirm 2)" "确定要卸载 Zelvo 看图 吗？" "confirmation text"
+uclick BtnCancel
+ugone || fail "window stayed after Cancel"
 wait "$run"
 check_eq "$(tr -d '\r\n' < "$S/rc1" 2>/dev/null)" 1602 "exit code after No"
-check_contains "$S/ask1.txt" "确定要卸载 Zelvo 看图 吗？" "confirmation text"
 reg_key_exists "$UKEY" || fail "uninstall entry removed after No"
 [[ -f $PROGRAM_UNIX/Zelvo.exe && -f $PROGRAM_UNIX/Uninst.dar0 ]] || fail "files removed after No"
 pending_list > "$S/pending1.txt"
@@ -35,14 +37,22 @@ printf 'a b\r\nc' > "$S/suggest.txt"
 printf '%s' '联系 he said "hi" C:\temp\' > "$S/contact.txt"
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/rc2")" "$PROGRAM_DIR\\Uninstall.exe" &
 run=$!
-"${UI[@]}" box 卸载 --text 确定要卸载 --press YES || fail "no confirmation box (second run)"
-"${UI[@]}" box 卸载 --text 用户数据 --press YES || fail "no user-data box"
-"${UI[@]}" box "Zelvo 看图 - 卸载反馈" --timeout 60 --set "201=$(dos "$S/suggest.txt")" \
-  --set "202=$(dos "$S/contact.txt")" --check 101 --check 103 --press OK || fail "no feedback dialog"
-"${UI[@]}" box 卸载 --text 卸载 --timeout 60 --press OK --out "$(dos "$S/done.txt")" || fail "no final box"
+upage VertConfirmView || fail "no confirmation page (second run)"
+check_eq "$(ufield CheckClearData 2)" "同时删除 Zelvo 看图 的用户数据（设置和缓存）" "user-data option"
+uselect CheckClearData
+uclick BtnUninstall
+upage VertFeedbackView || fail "no feedback page"
+UWT settextfile ZinUninstall EditSuggestion "$(dos "$S/suggest.txt")" || fail "suggestion not typed"
+UWT settextfile ZinUninstall EditContact "$(dos "$S/contact.txt")" || fail "contact not typed"
+uselect CheckReason1
+uselect CheckReason3
+uclick BtnSend
+upage VertDoneView || fail "no done page"
+check_eq "$(ufield LabelDone 2)" "Zelvo 看图 已成功从您的电脑中卸载。" "final message"
+uclick BtnDone
+ugone || fail "window stayed after Done"
 wait "$run"
 check_eq "$(tr -d '\r\n' < "$S/rc2" 2>/dev/null)" 0 "exit code after the uninstall"
-check_contains "$S/done.txt" "Zelvo 看图 已成功从您的电脑中卸载。" "final message"
 for k in "$RKEY_LM" "$RKEY_CU" "$UKEY"; do ! reg_key_exists "$k" || fail "key $k left"; done
 [[ -z $(find "$PROGRAM_UNIX" -type f 2>/dev/null) ]] || fail "install folder not emptied"
 [[ ! -e $DATA_UNIX ]] || fail "user data folder left"

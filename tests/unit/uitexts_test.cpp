@@ -55,6 +55,7 @@ TEST(UiTexts, BuiltInTextsAreTheChineseTable) {
       {"script_error.title", zin::kScriptErrorTitle},
       {"installer.damaged.text", kDamagedText},
       {"box.error.title", kDamagedCaption},
+      {"installer.need_admin.text", kNeedAdminText},
   };
   for (const auto& c : cases) {
     auto hit = zh.find(c.key);

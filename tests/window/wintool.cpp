@@ -6,6 +6,7 @@
 //   wintool origin CLASS               screen position of the client area: x y
 //   wintool syscmd CLASS CODE          posts WM_SYSCOMMAND with CODE (decimal)
 //   wintool settext CLASS NAME TEXT    sets an edit's text
+//   wintool settextfile CLASS NAME FILE  the same with the UTF-8 text of FILE (line breaks kept)
 //   wintool watch CLASS NAME OUT SECS  appends each new "text<TAB>value" of the control until the
 //                                      window is gone or SECS have passed
 // Exit 0 on success, 1 when the window or control is missing.
@@ -131,13 +132,26 @@ int wmain(int argc, wchar_t** argv) {
       PostMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
       PostMessageW(w, WM_LBUTTONUP, 0, at);
     }
-  } else if (verb == L"settext" && argc > 4) {
+  } else if ((verb == L"settext" || verb == L"settextfile") && argc > 4) {
     auto items = Read(w, acc);
     const Item* it = Find(items, argv[3]);
     VARIANT v;
     v.vt = VT_I4;
     v.lVal = it ? it->id : 0;
-    BSTR text = SysAllocString(argv[4]);
+    std::wstring value = argv[4];
+    if (verb == L"settextfile") {
+      FILE* f = _wfopen(argv[4], L"rb");
+      if (!f) return 2;
+      std::string bytes;
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+      fclose(f);
+      int m = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+      value.assign(m, L'\0');
+      if (m) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), &value[0], m);
+    }
+    BSTR text = SysAllocStringLen(value.data(), UINT(value.size()));
     rc = it && SUCCEEDED(acc->put_accValue(v, text)) ? 0 : 1;
     SysFreeString(text);
   } else if (verb == L"watch" && argc > 5) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fault injection: kills the installer at spread moments of an upgrade N -> N+1
-and of a fresh install, fills the disk at a few moments, holds a file open;
+and of a fresh install, fills the disk at a few moments (before the run, so that its free-space check
+refuses, and while it writes), holds a file open;
 after each fault runs what a user runs next and checks every file's hash
 against N's and N+1's payloads. Prints one line per trial and the table.
 
@@ -21,7 +22,8 @@ state the machine was left in, then runs the product's main program check, the
 installer again (N+1), and the uninstaller, checking after each:
   left     state after the fault: N, N+1, empty (nothing installed), or
            mixed (files of both), broken (a file matching neither), orphan
-           (files without an uninstall entry)
+           (files without an uninstall entry); "+ journal" when the run's
+           journal is there for the next installer or uninstaller to settle
   next     after the next installer run: N+1 or what it is instead
   final    after the uninstall: clean, or what is left
   user     the user's files (in the product's folder and in a shared folder)
@@ -179,24 +181,46 @@ def written(pid):
     return None
 
 
-def run_until(args, target, timeout=600):
-    """Starts args; kills the process (by its id) once it has written target
-    bytes. Returns (killed, bytes written at the end)."""
+def run_until(args, target, timeout=600, at_target=None):
+    """Starts args; once it has written target bytes, kills the process (by
+    its id), or calls at_target() and lets it run on. Returns (reached,
+    bytes written when it was reached or at the end, the exit code or None)."""
     proc = subprocess.Popen(["wine"] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    start, last = time.time(), 0
+    start, last, reached = time.time(), 0, None
     while proc.poll() is None and time.time() - start < timeout:
         w = written(proc.pid)
         if w is not None:
             last = w
-            if target is not None and w >= target:
-                proc.send_signal(signal.SIGKILL)
-                proc.wait()
-                return True, w
+            if target is not None and reached is None and w >= target:
+                reached = w
+                if at_target is None:
+                    proc.send_signal(signal.SIGKILL)
+                    proc.wait()
+                    return True, w, None
+                at_target()
         time.sleep(0.003)
     if proc.poll() is None:
         proc.kill()
         proc.wait()
-    return False, last
+        return reached is not None, reached or last, None
+    return reached is not None, reached or last, proc.returncode
+
+
+def fill_up(folder):
+    """Writes one file into folder until its file system is full."""
+    with open(os.path.join(folder, "filler.bin"), "wb", buffering=0) as f:
+        block = b"\0" * (1 << 20)
+        try:
+            while True:
+                f.write(block)
+        except OSError:
+            pass
+        for size in (65536, 4096, 512, 1):
+            try:
+                while True:
+                    f.write(block[:size])
+            except OSError:
+                pass
 
 
 def settle():
@@ -215,6 +239,8 @@ def trial(m, label, folder, prepare, fault, rows):
     fault_note = fault()
     settle()
     left, version = m.state(folder)
+    if os.path.exists(os.path.join(m.unix(folder), "Uninst.tx", "journal")):
+        left += " + journal"
     main = os.path.join(m.unix(folder), "Zelvo.exe")
     startable = os.path.exists(main) and os.path.getsize(main) > 0
     rc = m.install(m.setup_next, folder)
@@ -251,11 +277,11 @@ def main():
     m.clean(UP_DIR)
     m.install(m.setup_n, UP_DIR)
     settle()
-    _, upgrade_total = run_until([m.setup_next, "/path:" + UP_DIR, "/InstallSlience", "true", "/sUpdate"], None)
+    _, upgrade_total, _ = run_until([m.setup_next, "/path:" + UP_DIR, "/InstallSlience", "true", "/sUpdate"], None)
     settle()
     m.clean(UP_DIR)
     settle()
-    _, fresh_total = run_until([m.setup_next, "/path:" + UP_DIR, "/InstallSlience", "true"], None)
+    _, fresh_total, _ = run_until([m.setup_next, "/path:" + UP_DIR, "/InstallSlience", "true"], None)
     settle()
     m.clean(UP_DIR)
     print("one whole run writes: upgrade %d bytes, fresh install %d bytes" % (upgrade_total, fresh_total))
@@ -263,7 +289,7 @@ def main():
     def killed_at(total, i, n, args):
         target = total * (i + 0.5) / n
         def fault():
-            killed, w = run_until(args, target)
+            killed, w, _ = run_until(args, target)
             return "killed at %d%% (%d B)" % (round(100.0 * w / total), w) if killed else "ended before %d B" % target
         return fault
 
@@ -305,6 +331,24 @@ def main():
                         subprocess.run(["mount", "-o", "remount,size=64m", mnt], check=True)
                         return "disk full after %d B free (rc %s)" % (prepare.room, rc)
                     trial(m, "upgrade disk full %d/%d" % (i + 1, a.fills), FILL_DIR, prepare, fault, rows)
+                # The disk fills while the upgrade writes (another program
+                # takes the room after the free-space check has passed).
+                for i in range(a.fills):
+                    def prepare_mid():
+                        subprocess.run(["mount", "-o", "remount,size=64m", mnt], check=True)
+                        m.install(m.setup_n, FILL_DIR)
+                    def fault_mid(i=i):
+                        target = upgrade_total * (i + 0.5) / a.fills
+                        reached, w, rc = run_until([m.setup_next, "/path:" + FILL_DIR, "/InstallSlience", "true",
+                                                    "/InstallUnattended", "true", "/sUpdate"], target,
+                                                   at_target=lambda: fill_up(mnt))
+                        filler = os.path.join(mnt, "filler.bin")
+                        if os.path.exists(filler):
+                            os.unlink(filler)
+                        if not reached:
+                            return "ended before %d B (rc %s)" % (target, rc)
+                        return "disk filled at %d%% (rc %s)" % (round(100.0 * w / upgrade_total), rc)
+                    trial(m, "upgrade disk fills %d/%d" % (i + 1, a.fills), FILL_DIR, prepare_mid, fault_mid, rows)
             finally:
                 os.unlink(link)
                 subprocess.run(["umount", mnt], stderr=subprocess.DEVNULL)

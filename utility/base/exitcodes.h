@@ -29,6 +29,8 @@ inline unsigned ExitCodeOfError(unsigned long error) {
       return kExitDiskFull;
     case 5:    // ERROR_ACCESS_DENIED
       return kExitAccessDenied;
+    case 1223: // ERROR_CANCELLED: a write stopped by a cancel
+      return kExitCancelled;
     default:
       return 0;
   }

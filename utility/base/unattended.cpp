@@ -14,6 +14,7 @@ std::atomic<bool> g_unattended{false};
 std::atomic<bool> g_completed{false};
 std::atomic<bool> g_reboot{false};
 std::atomic<unsigned> g_failure{0};
+std::atomic<bool> g_cancel{false};
 }  // namespace
 
 void SetUnattended(bool on) { g_unattended = on; }
@@ -28,6 +29,14 @@ void NoteRunFailure(unsigned code) {
 }
 
 void NoteWriteError(unsigned long error) { NoteRunFailure(ExitCodeOfError(error)); }
+void RequestCancel(const char* from) {
+  if (g_completed || g_cancel.exchange(true)) return;
+  ZIN_LOG("cancel requested ({})", from);
+  NoteRunFailure(kExitCancelled);
+}
+
+bool CancelRequested() { return g_cancel && !g_completed; }
+
 void NoteRebootNeeded() { g_reboot = true; }
 unsigned NotedFailure() { return g_failure; }
 

@@ -27,6 +27,13 @@ void NoteWriteError(unsigned long error);
 void NoteRebootNeeded();
 unsigned NotedFailure();
 
+// The run was asked from outside to stop (a closed window, log-off, a
+// console event): before the installation has completed, it notes
+// kExitCancelled and the writes of the install fail from then on
+// (ERROR_CANCELLED), so the run rolls back. from: what asked, for the log.
+void RequestCancel(const char* from);
+bool CancelRequested();
+
 // The exit code of an unattended run: kExitDone or kExitRebootNeeded once
 // completed, otherwise the noted failure or kExitFailed. 0 without the option.
 UINT RunExitCode();

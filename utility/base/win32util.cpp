@@ -30,4 +30,14 @@ std::wstring FullLongPath(const std::wstring& path) {
   return full;
 }
 
+AdminMembership CurrentAdminMembership() {
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof sid;
+  if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size)) return AdminMembership::kUnknown;
+  BOOL member = FALSE;
+  // A null token: the thread's impersonation token, else the process's.
+  if (!::CheckTokenMembership(nullptr, sid, &member)) return AdminMembership::kUnknown;
+  return member ? AdminMembership::kMember : AdminMembership::kNotMember;
+}
+
 }  // namespace zin

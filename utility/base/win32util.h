@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <string>
 
+#include "portable/adminrights.h"
+
 namespace zin {
 
 namespace win32util_detail {
@@ -70,5 +72,9 @@ ResourceBytes LoadResourceBytes(HMODULE module, const wchar_t* name, const wchar
 // that exists, so that short names compare with long ones; a step that
 // fails leaves the path as it was.
 std::wstring FullLongPath(const std::wstring& path);
+
+// Whether this process's token has the Administrators group enabled (a
+// filtered or restricted token holds it for deny only).
+AdminMembership CurrentAdminMembership();
 
 }  // namespace zin

@@ -29,6 +29,8 @@ const wchar_t* Reason(uint32_t error) {
       return L"in use by another program";
     case ERROR_PATH_NOT_FOUND:
       return L"folder missing";
+    case ERROR_CANCELLED:
+      return L"the install was cancelled";
     default:
       return L"system error";
   }
@@ -271,6 +273,11 @@ bool DiskWriter::CreateOutput(const std::u16string& path, uint32_t* error) {
 }
 
 bool DiskWriter::Write(const uint8_t* data, size_t size, uint32_t* error) {
+  // A cancelled run writes no more: the loop stops and the install rolls back.
+  if (CancelRequested()) {
+    *error = ERROR_CANCELLED;
+    return false;
+  }
   DWORD written = 0;
   if (::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
       written == size)

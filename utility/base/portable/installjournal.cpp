@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "wholelines.h"
+
 namespace zin {
 namespace installjournal {
 namespace {
@@ -231,27 +233,18 @@ std::u16string AsideName(uint32_t aside) {
 
 Parsed ParseJournal(std::string_view text) {
   Parsed r;
-  size_t pos = 0, number = 0;
-  bool header = false;
-  while (pos < text.size()) {
-    size_t end = text.find("\r\n", pos);
-    if (end == std::string_view::npos) break;  // torn tail of a killed write
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 2;
-    ++number;
-    if (!header) {
-      if (line != kHeader) {
-        r.bad_line = number;
-        r.error = "not an install journal of this version";
-        return r;
-      }
-      header = true;
-      continue;
-    }
+  WholeLines lines(text);
+  std::string_view line;
+  if (!lines.Next(&line) || line != kHeader) {
+    r.bad_line = 1;
+    r.error = lines.number() == 0 ? "no header line" : "not an install journal of this version";
+    return r;
+  }
+  while (lines.Next(&line)) {
     Step s;
     const char* why = r.committed ? "step after the commit" : ParseStep(line, &s);
     if (why) {
-      r.bad_line = number;
+      r.bad_line = lines.number();
       r.error = why;
       r.steps.clear();
       r.committed = false;
@@ -261,11 +254,6 @@ Parsed ParseJournal(std::string_view text) {
       r.committed = true;
     else
       r.steps.push_back(std::move(s));
-  }
-  if (!header) {
-    r.bad_line = 1;
-    r.error = "no header line";
-    return r;
   }
   r.ok = true;
   return r;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "wholelines.h"
+
 namespace zin {
 namespace installrec {
 namespace {
@@ -211,23 +213,15 @@ std::string EntryLine(const Entry& e) {
 
 Parsed ParseRecord(std::string_view text) {
   Parsed r;
-  size_t pos = 0, number = 0;
-  bool header = false, parents_known = false;
-  while (pos < text.size()) {
-    size_t end = text.find("\r\n", pos);
-    if (end == std::string_view::npos) break;  // torn tail of a killed write
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end + 2;
-    ++number;
-    if (!header) {
-      if (line != kHeader) {
-        r.bad_line = number;
-        r.error = "not an install record of this version";
-        return r;
-      }
-      header = true;
-      continue;
-    }
+  bool parents_known = false;
+  WholeLines lines(text);
+  std::string_view line;
+  if (!lines.Next(&line) || line != kHeader) {
+    r.bad_line = 1;
+    r.error = lines.number() == 0 ? "no header line" : "not an install record of this version";
+    return r;
+  }
+  while (lines.Next(&line)) {
     if (line.size() >= 2 && (line[0] == 'I' || line[0] == 'P') && line[1] == ' ') {
       const char* why = nullptr;
       uint64_t levels = 0;
@@ -240,7 +234,7 @@ Parsed ParseRecord(std::string_view text) {
       else
         why = line[0] == 'I' ? "bad install folder state" : "bad parent count";
       if (why) {
-        r.bad_line = number;
+        r.bad_line = lines.number();
         r.error = why;
         r.entries.clear();
         return r;
@@ -249,17 +243,12 @@ Parsed ParseRecord(std::string_view text) {
     }
     Entry e;
     if (const char* why = ParseEntry(line, &e)) {
-      r.bad_line = number;
+      r.bad_line = lines.number();
       r.error = why;
       r.entries.clear();
       return r;
     }
     r.entries.push_back(std::move(e));
-  }
-  if (!header) {
-    r.bad_line = 1;
-    r.error = "no header line";
-    return r;
   }
   r.ok = true;
   return r;
