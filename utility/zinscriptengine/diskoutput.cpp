@@ -1,9 +1,16 @@
 #include "diskoutput.h"
 
+#include "unattended.h"
+
 namespace zin {
 namespace extract {
 
 bool OutputFile::Write(const uint8_t* data, size_t size, uint32_t* error) {
+  // As the writer's own files: a cancelled run writes no more.
+  if (CancelRequested()) {
+    *error = ERROR_CANCELLED;
+    return false;
+  }
   DWORD written = 0;
   if (::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
       written == size)
