@@ -142,9 +142,10 @@ struct ExtractOptions {
   // reported before any other script callback, any failure, a file kept on
   // the writer, and the return.
   unsigned finishers = 0;
-  // Largest file handed to them: a large file's time goes into its bytes,
-  // which the calling thread writes as fast, while its block is held.
-  size_t finish_limit = size_t(1) << 20;
+  // Largest file handed to them: a larger file's time goes into its bytes,
+  // which the calling thread writes as fast, and finishing it elsewhere
+  // takes processor time from the decoding threads.
+  size_t finish_limit = size_t(64) << 10;
 };
 
 // True when an entry name stays below the destination: no empty name, no
