@@ -302,6 +302,7 @@ TEST(ExtractLoop, FinishingFailureRemovesWhatCameAfterIt) {
     for (unsigned finishers : {1u, 4u}) {
       zin::sevenz::ExtractOptions o;
       o.finishers = finishers;
+      o.finish_limit = SIZE_MAX;  // every file of the fixtures is handed over
       o.workers = 2;
       DetachingWriter w;
       w.keep = c.keep;
