@@ -22,6 +22,9 @@
 find_program(ZIN_7ZZ 7zz REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZIN_TOOLS_DIR ${PROJECT_SOURCE_DIR}/tools)
+# The helpers both shipped scripts use, compiled into the install and the
+# uninstall chunk before the script.
+set(ZIN_SCRIPT_PRELUDE ${PROJECT_SOURCE_DIR}/scripts/common.lua)
 include(${CMAKE_CURRENT_LIST_DIR}/sha256.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/versioninfo.cmake)
 set(ZIN_KIT ${CMAKE_BINARY_DIR}/kit CACHE INTERNAL "the publisher's kit: cores, tools, scripts, skin sources")
@@ -61,20 +64,46 @@ function(zin_lang_bundle out name dir)
   set(${out} "${b}" PARENT_SCOPE)
 endfunction()
 
-# zin_compile_lua(<out-var> <source.lua> <name>): 32-bit Lua 5.2 bytecode.
+# zin_compile_lua(<out-var> <source.lua> <name> [<prelude.lua>]): 32-bit Lua
+# 5.2 bytecode; a prelude's chunk runs first, within the same chunk.
 function(zin_compile_lua out src name)
   get_filename_component(src "${src}" ABSOLUTE)
   set(o "${CMAKE_BINARY_DIR}/luac/${name}")
   get_filename_component(sdir "${src}" DIRECTORY)
   get_filename_component(sname "${src}" NAME)
+  set(files "${sname}")
+  set(pre "")
+  if(ARGC GREATER 3 AND NOT "${ARGV3}" STREQUAL "")
+    get_filename_component(pre "${ARGV3}" ABSOLUTE)
+    get_filename_component(pdir "${pre}" DIRECTORY)
+    get_filename_component(pname "${pre}" NAME)
+    if(pdir STREQUAL sdir)
+      set(files "${pname}" "${sname}")
+    else()
+      set(files "${pre}" "${sname}")
+    endif()
+  endif()
   # Compiled from the script's folder so the chunk records only its file name.
   add_custom_command(OUTPUT "${o}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/luac"
-    COMMAND "${LUAC32}" -o "${o}" "${sname}"
+    COMMAND "${LUAC32}" -o "${o}" ${files}
     WORKING_DIRECTORY "${sdir}"
-    DEPENDS "${src}" luac32 "${LUAC32}"
+    DEPENDS "${src}" ${pre} luac32 "${LUAC32}"
     COMMENT "luac ${name}")
   set(${out} "${o}" PARENT_SCOPE)
+endfunction()
+
+# zin_script_prelude(<out-var> <script.lua>): the shared helpers for a
+# shipped script (one beside them), else nothing.
+function(zin_script_prelude out src)
+  get_filename_component(sdir "${src}" ABSOLUTE)
+  get_filename_component(sdir "${sdir}" DIRECTORY)
+  get_filename_component(pdir "${ZIN_SCRIPT_PRELUDE}" DIRECTORY)
+  if(sdir STREQUAL pdir)
+    set(${out} "${ZIN_SCRIPT_PRELUDE}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # zin_payload_archive(<out-var> <dir> <name>): the payload folder as a 7z
@@ -151,12 +180,14 @@ function(zin_add_installer name)
   # The arguments of peres.py, one a line: a text with ";" stays whole.
   set(args "--manifest\n${ZIN_INSTALLER_MANIFEST}\n--file\nLUA:GLOBAL_VAR.LUAC=${cfg}\n")
   if(P_INSTALL_SCRIPT)
-    zin_compile_lua(ins "${P_INSTALL_SCRIPT}" "${name}/INSTSCRIPT.LUAC")
+    zin_script_prelude(pre "${P_INSTALL_SCRIPT}")
+    zin_compile_lua(ins "${P_INSTALL_SCRIPT}" "${name}/INSTSCRIPT.LUAC" "${pre}")
     list(APPEND deps "${ins}")
     string(APPEND args "--file\nLUA:INSTSCRIPT.LUAC=${ins}\n")
   endif()
   if(P_UNINSTALL_SCRIPT)
-    zin_compile_lua(uni "${P_UNINSTALL_SCRIPT}" "${name}/UNINSTSCRIPT.LUAC")
+    zin_script_prelude(pre "${P_UNINSTALL_SCRIPT}")
+    zin_compile_lua(uni "${P_UNINSTALL_SCRIPT}" "${name}/UNINSTSCRIPT.LUAC" "${pre}")
     list(APPEND deps "${uni}")
     string(APPEND args "--file\nLUA:UNINSTSCRIPT.LUAC=${uni}\n")
   endif()

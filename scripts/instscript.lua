@@ -1,68 +1,77 @@
--- Install logic of the Zelvo installer: set-up (BeforeInit, BeforeInstall) and
--- the installation steps (OnInstall, BeforeComplete, AfterComplete).
+-- Install logic of the Zelvo installer, read top to bottom: the product's
+-- configuration, read once; the set-up events (BeforeInit, BeforeInstall),
+-- which decide how and where to install; the installation steps, one local
+-- function each, and the events that call them in order (OnInstall,
+-- BeforeComplete, AfterComplete). Helpers shared with the uninstall script
+-- (fsredir, Sleep, paht_remove_filename, DeleteFileAndDirect, common) come
+-- from common.lua, which the build compiles in before this file.
 
 local script_version = "1.0.11.18"
-local window_title = T("install.title", { product = global_product_name })
--- Recorded as OEMUnionId: the configured one, else the channel id.
-local oem_union_id = global_oem_union_id or global_union_id
-local staging_folder = Lua_ExpandEnv("%TMP%")
+local Configured = common.Configured
+local staging = common.staging
+
+-- The configuration script's values this script reads. A piece the product
+-- does not have (no service, no shell extension, ...) is nil. Values that the
+-- host or the set-up events change later (global_install_path,
+-- global_union_id, the option boxes) are read where they are used.
+local config = {
+  product_name = global_product_name,
+  inner_name = tostring(global_product_name_inner),
+  company_name = global_company_name,
+  version = global_version,
+  install_basepath = global_install_basepath,
+  reg_sub_key = global_reg_sub_key,
+  uninst_sub_key = global_uninst_sub_key,
+  main_app = global_main_app_name,
+  main_app_process = global_main_app_name_inner,
+  main_wnd_cls = global_main_wnd_cls,
+  second_app = Configured(global_second_app_name),
+  service_app = Configured(global_service_app_name),
+  shellext = Configured(global_shellext_dll),
+  shellext_x64 = Configured(global_shellext_dll_x64),
+  shellext_menu_x64 = Configured(global_shellext_menu_dll_x64),
+  old_product_name = Configured(global_old_product_name),
+  import_certificate = Configured(global_import_certificate),
+  about_url = Configured(global_about_url),
+  help_url = Configured(global_help_url),
+  merchant_id = global_merchant_id,
+  merchant_id_overwrite = global_merchant_id_overwrite,
+  create_log_folder = global_create_log_folder == true,
+  staging_file_prefix = global_staging_file_prefix or "zin",
+  language = global_language,
+  -- Recorded as OEMUnionId: the configured one, else the channel id.
+  oem_union_id = global_oem_union_id or global_union_id,
+  -- Silent installs and where their settings come from.
+  silent_allowed = global_enable_ss_install == true,
+  silent_by_default = _G["global_default_ss_install"],
+  disable_cover = global_disable_cover == true,
+  union_id_from_file_name = global_disable_analyze_params_from_file_name == false,
+  file_union_id_min = global_filename_union_id_min,
+  file_union_id_max = global_filename_union_id_max,
+  -- The install report (only with the product's statistics library).
+  app_id = global_app_id,
+  report_host = global_udp_install_uninstall_url,
+  report_port = global_udp_un_install_port,
+  install_report_url = global_install_PostURL,
+}
+-- Names the installation gives the product's pieces.
+local MAIN_APP = tostring(config.main_app)
+local OLD_SERVICE = config.inner_name .. "Svc"
+local FIREWALL_RULE = config.inner_name
+local AUTOSTART_VALUE = config.inner_name
+
+local window_title = T("install.title", { product = config.product_name })
+local oem_union_id = config.oem_union_id
 local installed_union_id = 0
 local silent_update = false
-
--- The product's names all come from its configuration; a piece the product
--- does not have is an unset (or empty) value.
-local function Configured(value)
-  if type(value) == "string" and value ~= "" then return value end
-  return nil
-end
-local service_program = Configured(global_service_app_name)
-local MAIN_APP = tostring(global_main_app_name)
-local SECOND_APP = Configured(global_second_app_name)
-local OLD_SERVICE = tostring(global_product_name_inner) .. "Svc"
-local FIREWALL_RULE = tostring(global_product_name_inner)
-local AUTOSTART_VALUE = tostring(global_product_name_inner)
--- Shell extensions registered on this kind of system, paths below the install folder.
-local function ShellExtensions()
-  if Lua_IsWow64() then
-    return { Configured(global_shellext_dll_x64), Configured(global_shellext_menu_dll_x64) }
-  end
-  return { Configured(global_shellext_dll) }
-end
 
 is_upgrade = false
 global_ss_install = false
 global_ss_run = false
 
--- Wow64 file-system redirection around the steps that must see the real system folders.
-fsredir = {}
-fsredir.IsNeed = (Lua_GetOSVersion() or 0) > 5 and Lua_IsWow64() == true
-do
-  local k32 = GLibTab["kernel32"]
-  if k32 then
-    fsredir.Wow64DisableWow64FsRedirection = k32:Get("Wow64DisableWow64FsRedirection", "int")
-    fsredir.Wow64RevertWow64FsRedirection = k32:Get("Wow64RevertWow64FsRedirection", "int")
-  end
-end
-if fsredir.IsNeed then fsredir.pOld = RawBuffer.New(4) end
-function fsredir:Disable()
-  if self.IsNeed and self.Wow64DisableWow64FsRedirection then
-    self.Wow64DisableWow64FsRedirection(self.pOld)
-  end
-end
-function fsredir:Revert()
-  if self.IsNeed and self.Wow64RevertWow64FsRedirection then
-    self.Wow64RevertWow64FsRedirection(self.pOld:OffsetGetAsUInt32(0))
-  end
-end
-
 ---------------------------------------------------------------------------
 -- General helpers
 ---------------------------------------------------------------------------
-
-function Sleep(ms)
-  local f = GLibTab["kernel32"]:Get("Sleep")
-  if f then f(ms) end
-end
 
 function Split(text, sep)
   Lua_Logout("FullString:" .. tostring(text))
@@ -91,17 +100,11 @@ local function FileNameOf(path)
   return string.match(path, ".*\\([^\\]+.*)$") or path
 end
 
-function paht_remove_filename(path)
-  local folder = string.match(path, "^(%a:\\.+)\\[^\\]*$")
-  if folder then return folder end
-  return string.sub(path, 1, 3)
-end
-
 function GetCurrentUnionID()
-  local v = Lua_RegQuery("HKCU", global_reg_sub_key, "UnionId")
+  local v = Lua_RegQuery("HKCU", config.reg_sub_key, "UnionId")
   Lua_Logout("union_id=" .. tostring(v))
   if v == nil then
-    v = Lua_RegQuery("HKLM", global_reg_sub_key, "UnionId")
+    v = Lua_RegQuery("HKLM", config.reg_sub_key, "UnionId")
     Lua_Logout("union_id=" .. tostring(v))
   end
   if v == nil then return 0 end
@@ -118,18 +121,19 @@ function GetUnionByPkgName()
   return string.match(name, "^.*_.*%-(%d+).*%..*$")
 end
 
+-- An installer named <inner>_<union id>_<anything>.exe installs for that union id.
 function AnalyzeParam()
   local stem = FileStem(Lua_GetModuleFileName())
   if not stem then return end
   local pieces, n = Split(stem, "_")
-  if n ~= 3 or string.lower(pieces[1]) ~= string.lower(tostring(global_product_name_inner)) then
+  if n ~= 3 or string.lower(pieces[1]) ~= string.lower(config.inner_name) then
     return
   end
   local id = tonumber(pieces[2])
   if not id or id ~= math.floor(id) then return end
   -- Only the channel range the configuration gives, when it gives one.
-  if (global_filename_union_id_min and id < global_filename_union_id_min) or
-      (global_filename_union_id_max and id > global_filename_union_id_max) then
+  if (config.file_union_id_min and id < config.file_union_id_min) or
+      (config.file_union_id_max and id > config.file_union_id_max) then
     return
   end
   replace_union_id = id
@@ -176,12 +180,13 @@ function FindWnd(className, title)
   return tonumber((find(cls, ttl))) or 0
 end
 
+-- A running product is closed by the installation (after the user agrees).
 function CheckClient()
   if global_ss_install == true then return end
   -- Without a class FindWindowW would match any window.
-  if not Configured(global_main_wnd_cls) then return end
-  if FindWnd(global_main_wnd_cls, nil) == 0 then return end
-  local text = T("install.running.text", { product = global_product_name })
+  if not Configured(config.main_wnd_cls) then return end
+  if FindWnd(config.main_wnd_cls, nil) == 0 then return end
+  local text = T("install.running.text", { product = config.product_name })
   local answer = Lua_MsgBox(text, window_title, 65585)
   if answer ~= 1 then os.exit(0) end
 end
@@ -192,7 +197,7 @@ function InitCommandLineArgv_new()
   for _, word in ipairs(argv) do
     local w5, w6, w9 = string.sub(word, 1, 5), string.sub(word, 1, 6), string.sub(word, 1, 9)
     if word == "/s" or word == "-s" then
-      if global_enable_ss_install == true then
+      if config.silent_allowed then
         global_ss_install = true
         global_ss_run = true
         global_show_completewindow = false
@@ -219,41 +224,53 @@ function InitCommandLineArgv_new()
 end
 
 ---------------------------------------------------------------------------
--- Set-up
+-- Set-up: BeforeInit decides how and where to install
 ---------------------------------------------------------------------------
 
-function ZINSE_BeforeInit()
-  Lua_Logout("script_version:" .. script_version)
+local function RefuseOldSystem()
   if (Lua_GetOSVersion() or 0) < 6 then
-    Lua_MsgBox(T("install.os_unsupported.text", { product = global_product_name }))
+    Lua_MsgBox(T("install.os_unsupported.text", { product = config.product_name }))
     os.exit(0)
   end
+end
+
+-- The installed union id decides the report kind; an installer file name
+-- "x_y-N..." gives the OEM union id N.
+local function ReadUnionIds()
   installed_union_id = GetCurrentUnionID()
   if installed_union_id == test_union_id then global_cover_unionId = true end
   local pkg_union = GetUnionByPkgName()
   if pkg_union then oem_union_id = tonumber(pkg_union) or pkg_union end
+end
 
-  global_install_path = Lua_RegQuery("HKLM", global_uninst_sub_key, "InstallLocation")
-      or Lua_RegQuery("HKLM", global_reg_sub_key, "AppPath")
-      or Lua_RegQuery("HKCU", global_reg_sub_key, "AppPath")
+-- An earlier installation's folder is reused.
+local function FindEarlierInstallFolder()
+  global_install_path = Lua_RegQuery("HKLM", config.uninst_sub_key, "InstallLocation")
+      or Lua_RegQuery("HKLM", config.reg_sub_key, "AppPath")
+      or Lua_RegQuery("HKCU", config.reg_sub_key, "AppPath")
+end
 
-  if global_disable_cover == true and CheckUnionID() and global_install_path ~= nil then
+local function EndWhenSameUnionInstalled()
+  if config.disable_cover and CheckUnionID() and global_install_path ~= nil then
     os.exit(0)
   end
-  if global_disable_analyze_params_from_file_name == false then AnalyzeParam() end
-  InitCommandLineArgv_new()
+end
 
+local function DefaultInstallFolder()
   if global_install_path == nil then
     local base = fsredir.IsNeed and Lua_ExpandEnv("%ProgramFiles(x86)%\\") or Lua_ExpandEnv("%ProgramFiles%\\")
-    global_install_path = base .. tostring(global_install_basepath)
+    global_install_path = base .. tostring(config.install_basepath)
   end
+end
 
+-- The values the window and the later steps read; a value left out is
+-- true, a configured false stays false.
+local function FillInDefaults()
   global_need_disk_space = global_need_disk_space or 20048128
   if global_startup_check_visable == nil then global_startup_check_visable = true end
-  -- A value left out is true; a configured false stays false.
   if global_startup_check == nil then global_startup_check = true end
-  if global_enable_ss_install == true then
-    if _G["global_default_ss_install"] then
+  if config.silent_allowed then
+    if config.silent_by_default then
       global_ss_install = true
       global_ss_run = true
     else
@@ -268,14 +285,24 @@ function ZINSE_BeforeInit()
   -- Autostart follows the start-with-Windows box's initial state unless set.
   if ShouldStartWithWindowsChk == nil then ShouldStartWithWindowsChk = global_startup_check end
   if InstallSearchServer == nil then InstallSearchServer = true end
+end
 
+function ZINSE_BeforeInit()
+  Lua_Logout("script_version:" .. script_version)
+  RefuseOldSystem()
+  ReadUnionIds()
+  FindEarlierInstallFolder()
+  EndWhenSameUnionInstalled()
+  if config.union_id_from_file_name then AnalyzeParam() end
+  InitCommandLineArgv_new()
+  DefaultInstallFolder()
+  FillInDefaults()
   if global_ss_install == true then analy_filename_with_shortcut_param() end
 end
 
 function ZINSE_BeforeInstall()
   CheckClient()
-  local v = {}
-  for d in string.gmatch(tostring(global_version), "(%d+)|*") do v[#v + 1] = tonumber(d) end
+  local v = common.VersionNumbers(config.version)
   global_tb_version = v
   global_dwversion = (((v[1] or 0) * 100 + (v[2] or 0)) * 100 + (v[3] or 0)) * 10000 + (v[4] or 0)
   Lua_Logout(tostring(InstallPath))
@@ -287,15 +314,8 @@ end
 -- Installation helpers
 ---------------------------------------------------------------------------
 
-function DeleteFileAndDirect(path, flag)
-  if path == nil then return end
-  if flag then
-    Lua_DelFileRecursive(path, function() end)
-  else
-    Lua_DelFileRecursive(path)
-  end
-end
-
+-- A shell extension of an earlier install is unregistered and deleted (or
+-- moved aside and deleted at the next reboot).
 function checkShellExt(path)
   if not Lua_PathFileExists(path) then return end
   Lua_Logout(path .. "  check!!!")
@@ -312,22 +332,8 @@ function checkShellExt(path)
   end
 end
 
--- System programs are named by their full path, never found through the search order.
-local function SystemProgram(name)
-  return Lua_ExpandEnv("%SystemRoot%\\System32\\" .. name)
-end
-
 local function RemoveOldService()
-  if not service_program then
-    Lua_Logout("no service program configured, service removal skipped")
-    return
-  end
-  local cmd = SystemProgram("cmd.exe")
-  local sc = '"' .. SystemProgram("sc.exe") .. '"'
-  for _, verb in ipairs({ "stop", "delete" }) do
-    local params = "/C " .. sc .. " " .. verb .. " " .. OLD_SERVICE
-    if Lua_ShellExec(cmd, params) == true then Lua_Logout(params) end
-  end
+  common.RemoveService(config.service_app, OLD_SERVICE)
 end
 
 -- A fresh install (no earlier one to go back to) that is rolled back undoes
@@ -339,7 +345,7 @@ local function AddUndo(program, params)
 end
 
 local function InstallProductService()
-  local path = service_program and global_install_path .. "\\" .. service_program
+  local path = config.service_app and global_install_path .. "\\" .. config.service_app
   if not path or not Lua_PathFileExists(path) then
     Lua_Logout("no service program in the payload, service skipped")
     return
@@ -355,27 +361,30 @@ end
 
 function add_firewall_rule()
   Lua_Logout("add_firewall_rule")
-  if not SECOND_APP or not Lua_PathFileExists(global_install_path .. "\\" .. SECOND_APP) then
+  local second = config.second_app
+  if not second or not Lua_PathFileExists(global_install_path .. "\\" .. second) then
     Lua_Logout("no second program in the payload, firewall rules skipped")
     return
   end
   local netsh = "%windir%\\system32\\netsh.exe"
   local name = 'name="' .. FIREWALL_RULE .. '"'
-  local program = 'program="' .. global_install_path .. "\\" .. SECOND_APP .. '"'
+  local program = 'program="' .. global_install_path .. "\\" .. second .. '"'
   Lua_Exec(netsh, "", "advfirewall firewall delete rule " .. name, true)
   Lua_Exec(netsh, "", "advfirewall firewall add rule " .. name .. " dir=in " .. program .. " action=allow", true)
   Lua_Exec(netsh, "", "advfirewall firewall add rule " .. name .. " dir=out " .. program .. " action=allow", true)
   Lua_Logout("add_firewall_rule end")
 end
 
+-- After a silent install: the product started, or after a silent update
+-- started to the tray.
 function RunApp()
-  if not (global_enable_ss_install == true and global_ss_install == true) then return end
-  local main = global_install_path .. "\\" .. global_main_app_name
+  if not (config.silent_allowed and global_ss_install == true) then return end
+  local main = global_install_path .. "\\" .. config.main_app
   if global_ss_run == true then
     Lua_ExplorerExec(main, "")
   elseif silent_update then
     Lua_Logout("bRunTray")
-    Lua_RegAdd("HKCU", global_reg_sub_key, "RunToTray", "REG_DWORD", 1, true)
+    Lua_RegAdd("HKCU", config.reg_sub_key, "RunToTray", "REG_DWORD", 1, true)
     Lua_ExplorerExec(main, "")
   end
 end
@@ -399,13 +408,13 @@ function InstallReport(version, unionId, appId)
   bind("stat_appid")(appId)
   bind("stat_level")(2)
   bind("stat_version_ex")(version[1], version[2], version[3], version[4])
-  bind("stat_install_addr")(global_udp_install_uninstall_url, tonumber(global_udp_un_install_port))
+  bind("stat_install_addr")(config.report_host, tonumber(config.report_port))
   local stat_init = bind("stat_init", "bool")
   if not stat_init() then
     Lua_Logout("stat_init failed!")
     return false
   end
-  Lua_Logout(tostring(global_udp_install_uninstall_url))
+  Lua_Logout(tostring(config.report_host))
   local stat_install = bind("stat_install", "int")
   if installed_union_id ~= 0 then
     Lua_Logout("cover install!!!")
@@ -413,8 +422,8 @@ function InstallReport(version, unionId, appId)
   else
     stat_install(1)
   end
-  local r = bind("stat_http_post", "int")(global_install_PostURL, nil, 0, true)
-  Lua_Logout(tostring(global_install_PostURL))
+  local r = bind("stat_http_post", "int")(config.install_report_url, nil, 0, true)
+  Lua_Logout(tostring(config.install_report_url))
   bind("stat_close")(50)
   lib:UnLoad()
   GLibTab[path] = nil
@@ -427,11 +436,11 @@ function UpInfomession()
   else
     report_union_id = global_union_id
   end
-  return InstallReport(global_tb_version, report_union_id, global_app_id)
+  return InstallReport(global_tb_version, report_union_id, config.app_id)
 end
 
 ---------------------------------------------------------------------------
--- Installation
+-- Installation steps, in the order OnInstall takes them
 ---------------------------------------------------------------------------
 
 -- Two installers of the product may run at once (silent runs are not single
@@ -445,7 +454,7 @@ local function LockProductFiles()
   local release = k32 and k32:Get("ReleaseMutex", "int")
   local close = k32 and k32:Get("CloseHandle", "int")
   if not (create and wait and release and close) then return function() end end
-  local h = create(nil, 0, WString.New(nil, "Global\\ZinInstallFiles_" .. tostring(global_product_name_inner)))
+  local h = create(nil, 0, WString.New(nil, "Global\\ZinInstallFiles_" .. config.inner_name))
   if not h or h == 0 then return function() end end
   -- Bounded: a stuck installer must not stop this one for good.
   local r = wait(h, 600000)
@@ -456,59 +465,35 @@ local function LockProductFiles()
     close(h)
   end
 end
-
--- Files that cannot be replaced are moved to a staging folder on the install
--- folder's drive. One beside the install folder is made only when a file needs
--- it, and removed at once when nothing was left in it.
--- A folder of that name that was there before is not ours to remove.
-local staging_made = false
 local unlock_product_files = function() end
-local function StagingFolder()
-  if staging_made or staging_folder == Lua_ExpandEnv("%TMP%") or Lua_PathFileExists(staging_folder) then
-    return staging_folder
-  end
-  staging_made = Lua_CreateDirectory(staging_folder) == true
-  return staging_folder
-end
-local function RemoveStagingFolder()
-  if not staging_made then return end
-  Lua_DelFileRecursive(staging_folder)
-  if Lua_PathFileExists(staging_folder) then Lua_DeleteFileAfterReboot(staging_folder) end
-end
--- A name in the staging folder for a file moved aside; GetTempFileName makes
--- an empty file of that name, which would otherwise stay behind.
-local function StagingName()
-  local tmp = Lua_GetTempFileName(StagingFolder(), global_staging_file_prefix or "zin")
-  if not tmp then return nil end
-  Lua_DeleteFile(tmp)
-  local unique = Lua_PathYetAnotherMakeUniqueName(tmp)
-  if unique == nil or unique == "" then return nil end
-  return unique
-end
 
-function ZINSE_OnInstall()
-  local R, U = global_reg_sub_key, global_uninst_sub_key
-  local dir = global_install_path
-  unlock_product_files = LockProductFiles()
-  fresh_install = Lua_RegQuery("HKLM", U, "InstallLocation") == nil
-
-  RemoveOldService()
-  Lua_KillAllTaskByName(global_main_app_name_inner)
+local function StopProductPrograms()
+  Lua_KillAllTaskByName(config.main_app_process)
   Lua_KillAllTaskByName(MAIN_APP)
-  if SECOND_APP then Lua_KillAllTaskByName(SECOND_APP) end
+  if config.second_app then Lua_KillAllTaskByName(config.second_app) end
   Sleep(2000)
+end
 
-  local ext = ShellExtensions()
+local function CheckOldShellExtensions(dir)
+  local ext = common.ShellExtensions(config)
   if ext[1] then checkShellExt(dir .. "\\" .. ext[1]) end
-  if Configured(global_shellext_menu_dll_x64) then checkShellExt(dir .. "\\" .. global_shellext_menu_dll_x64) end
+  if config.shellext_menu_x64 then checkShellExt(dir .. "\\" .. config.shellext_menu_x64) end
+end
 
-  if string.lower(string.sub(staging_folder, 1, 1)) ~= string.lower(string.sub(dir, 1, 1)) then
-    staging_folder = paht_remove_filename(dir) .. "\\del_reboot"
-  end
+-- A failed unpack or data file ends the installation before the registry
+-- is written.
+local function EndInstallation()
+  staging:Remove()
+  Lua_MsgBox(T("install.unpack_failed.text"), window_title)
+  os.exit(0)
+end
 
+-- The payload unpacked into the install folder; a file that cannot be
+-- replaced is moved to the staging folder and deleted at the next reboot.
+local function UnpackPayload(dir)
   local function onCreateError(path, code)
     Lua_Logout(tostring(path) .. string.format("  创建文件出错:%d", code))
-    local tmp = StagingName()
+    local tmp = staging:NewName(config.staging_file_prefix)
     Lua_Logout(tostring(tmp))
     if tmp and Lua_MoveFile(path, tmp) == true then
       Lua_DeleteFileAfterReboot(tmp)
@@ -518,14 +503,13 @@ function ZINSE_OnInstall()
   end
   if Lua_UnCompress7z("App.7z", dir, false, nil, onCreateError) ~= true then
     Lua_Logout("unpacking into " .. tostring(dir) .. " failed, installation ended")
-    RemoveStagingFolder()
-    Lua_MsgBox(T("install.unpack_failed.text"), window_title)
-    os.exit(0)
+    EndInstallation()
   end
+end
 
-  -- A data file that could not be written whole would leave an uninstall entry
-  -- whose uninstaller cannot run: end as a failed unpack does, before the
-  -- registry is written.
+-- The uninstaller's two data files. One that could not be written whole
+-- would leave an uninstall entry whose uninstaller cannot run.
+local function LeaveUninstallData(dir)
   -- Only a file goes: the shell's delete would take a folder of that name whole.
   local function DeletePartialFile(file)
     local is_dir = GLibTab["Shlwapi"]:Get("PathIsDirectoryW", "int")
@@ -541,41 +525,60 @@ function ZINSE_OnInstall()
           LeaveDataFile("UNINSTSCRIPT.LUAC", dir .. "\\Uninst.dar1")) then
     -- One without the other is no uninstaller either.
     DeletePartialFile(dir .. "\\Uninst.dar0")
-    RemoveStagingFolder()
-    Lua_MsgBox(T("install.unpack_failed.text"), window_title)
-    os.exit(0)
+    EndInstallation()
   end
+end
 
-  main_app_fullpath = dir .. "\\" .. global_main_app_name
-
-  local helper_path = dir .. "\\func_helper.dll"
-  local H = nil
+-- The product's helper library (func_helper.dll), when the payload has one:
+-- loaded for the steps below and unloaded after the shortcuts.
+local helper_lib, helper_path = nil, nil
+local function LoadHelperLibrary(dir)
+  helper_path = dir .. "\\func_helper.dll"
   if Lua_PathFileExists(helper_path) then
-    H = GLibTab[helper_path]
+    helper_lib = GLibTab[helper_path]
   else
     Lua_Logout("no func_helper.dll in the payload, helper steps skipped")
   end
-  local function helper(name, rettype)
-    if not H then return nil end
-    return (H:Get(name, rettype))
+end
+local function HelperFunction(name, rettype)
+  if not helper_lib then return nil end
+  return (helper_lib:Get(name, rettype))
+end
+local function UnloadHelperLibrary()
+  if helper_lib then
+    helper_lib:UnLoad()
+    GLibTab[helper_path] = nil
   end
-  local IsOSWin7 = helper("IsOSWin7", "bool")
+end
+
+-- A certificate the product ships for import is removed once imported.
+local function ImportCertificate(dir)
+  local IsOSWin7 = HelperFunction("IsOSWin7", "bool")
   if IsOSWin7 and IsOSWin7() == true then Lua_Logout("Win7") end
-  -- A certificate the product ships for import is removed once imported.
-  local cert = Configured(global_import_certificate)
-  local ImportCertificate = helper("ImportCertificate", "bool")
-  if cert and ImportCertificate and ImportCertificate(WString.New(nil, dir .. "\\" .. cert)) == true then
+  local cert = config.import_certificate
+  local Import = HelperFunction("ImportCertificate", "bool")
+  if cert and Import and Import(WString.New(nil, dir .. "\\" .. cert)) == true then
     Lua_Logout("ImportCert OK")
   end
   if cert then Lua_DeleteFile(dir .. "\\" .. cert) end
+end
 
+-- The merchant id, recorded on a first install only.
+local function RecordMerchantId()
+  local R = config.reg_sub_key
   if Lua_RegQuery("HKCU", R, "MerchantID") == "" then Lua_RegDel("HKCU", R, "MerchantID") end
   if Lua_RegQuery("HKLM", R, "AppPath") == nil and Lua_RegQuery("HKCU", R, "AppPath") == nil
-      and global_merchant_id ~= nil then
-    Lua_RegAdd("HKCU", R, "MerchantID", "REG_SZ", global_merchant_id, global_merchant_id_overwrite)
+      and config.merchant_id ~= nil then
+    Lua_RegAdd("HKCU", R, "MerchantID", "REG_SZ", config.merchant_id, config.merchant_id_overwrite)
   end
+end
 
+-- The product key's values and the uninstall entry (reg_add_list), then the
+-- language chosen and the configuration's own values.
+local function WriteRegistryValues(dir)
+  local R, U = config.reg_sub_key, config.uninst_sub_key
   local cover = global_cover_unionId
+  local uninstaller = '"' .. dir .. "\\Uninstall.exe" .. '"'
   reg_add_list = {
     { hkey = "HKLM", subkey = R, value = "AppPath", datatype = "REG_SZ", data = dir, overwrite = true },
     { hkey = "HKLM", subkey = R, value = "UnionId", datatype = "REG_DWORD", data = global_union_id, overwrite = cover },
@@ -587,30 +590,32 @@ function ZINSE_OnInstall()
     { hkey = "HKCU", subkey = R, value = "OEMUnionId", datatype = "REG_DWORD", data = oem_union_id, overwrite = cover },
     { hkey = "HKCU", subkey = R, value = "OemID", datatype = "REG_DWORD", data = 1, overwrite = true },
     { hkey = "HKCU", subkey = R, value = "UserID", datatype = "REG_BINARY", data = 0, overwrite = true },
-    { hkey = "HKCU", subkey = R, value = "DisplayVersion", datatype = "REG_SZ", data = global_version, overwrite = true },
+    { hkey = "HKCU", subkey = R, value = "DisplayVersion", datatype = "REG_SZ", data = config.version, overwrite = true },
     { hkey = "HKCU", subkey = R, value = "Version", datatype = "REG_DWORD", data = global_dwversion, overwrite = true },
     { hkey = "HKLM", subkey = U, value = "DisplayIcon", datatype = "REG_SZ", data = main_app_fullpath, overwrite = true },
-    { hkey = "HKLM", subkey = U, value = "DisplayName", datatype = "REG_SZ", data = global_product_name, overwrite = true },
-    { hkey = "HKLM", subkey = U, value = "DisplayVersion", datatype = "REG_SZ", data = global_version, overwrite = true },
+    { hkey = "HKLM", subkey = U, value = "DisplayName", datatype = "REG_SZ", data = config.product_name, overwrite = true },
+    { hkey = "HKLM", subkey = U, value = "DisplayVersion", datatype = "REG_SZ", data = config.version, overwrite = true },
     { hkey = "HKLM", subkey = U, value = "EstimatedSize", datatype = "REG_DWORD", data = global_need_disk_space / 1024, overwrite = true },
     { hkey = "HKLM", subkey = U, value = "NoModify", datatype = "REG_DWORD", data = 1, overwrite = true },
     { hkey = "HKLM", subkey = U, value = "NoRepair", datatype = "REG_DWORD", data = 1, overwrite = true },
-    { hkey = "HKLM", subkey = U, value = "Publisher", datatype = "REG_SZ", data = global_company_name, overwrite = true },
+    { hkey = "HKLM", subkey = U, value = "Publisher", datatype = "REG_SZ", data = config.company_name, overwrite = true },
     -- Quoted, so a path with spaces cannot be read as C:\Program.exe.
-    { hkey = "HKLM", subkey = U, value = "UninstallString", datatype = "REG_SZ", data = '"' .. dir .. "\\Uninstall.exe" .. '"', overwrite = true },
-    { hkey = "HKLM", subkey = U, value = "QuietUninstallString", datatype = "REG_SZ", data = '"' .. dir .. "\\Uninstall.exe" .. '" /S', overwrite = true },
+    { hkey = "HKLM", subkey = U, value = "UninstallString", datatype = "REG_SZ", data = uninstaller, overwrite = true },
+    { hkey = "HKLM", subkey = U, value = "QuietUninstallString", datatype = "REG_SZ", data = uninstaller .. " /S", overwrite = true },
     { hkey = "HKLM", subkey = U, value = "InstallLocation", datatype = "REG_SZ", data = dir, overwrite = true },
     { hkey = "HKLM", subkey = U, value = "InstallDate", datatype = "REG_SZ", data = os.date("%Y%m%d"), overwrite = true },
   }
   -- The product's pages, when the configuration has them.
-  for value, url in pairs({ URLInfoAbout = Configured(global_about_url), HelpLink = Configured(global_help_url) }) do
-    reg_add_list[#reg_add_list + 1] = { hkey = "HKLM", subkey = U, value = value, datatype = "REG_SZ", data = url, overwrite = true }
+  for _, page in ipairs({ { "URLInfoAbout", config.about_url }, { "HelpLink", config.help_url } }) do
+    if page[2] then
+      reg_add_list[#reg_add_list + 1] = { hkey = "HKLM", subkey = U, value = page[1], datatype = "REG_SZ", data = page[2], overwrite = true }
+    end
   end
   for _, e in ipairs(reg_add_list) do
     Lua_RegAdd(e.hkey, e.subkey, e.value, e.datatype, e.data, e.overwrite)
   end
   -- The uninstaller speaks the language of the install when one was chosen.
-  if global_language_used ~= nil and (global_language ~= nil or global_language_used ~= "zh-CN") then
+  if global_language_used ~= nil and (config.language ~= nil or global_language_used ~= "zh-CN") then
     Lua_RegAdd("HKLM", R, "Language", "REG_SZ", tostring(global_language_used), true)
   elseif Lua_RegQuery("HKLM", R, "Language") ~= nil then
     Lua_RegDel("HKLM", R, "Language")
@@ -618,82 +623,131 @@ function ZINSE_OnInstall()
   for _, e in ipairs(global_custom_reg_list or {}) do
     Lua_RegAdd(e.hkey, e.subkey, e.value, e.datatype, e.data, e.overwrite)
   end
+end
 
-  fsredir:Disable()
+-- %COMMPROGRAMS% and %DESKTOP% for the shortcut paths below.
+local function PublishShellFolders()
   Lua_RegVarByCSIDL("COMMPROGRAMS", 23)
   Lua_RegVarByCSIDL("DESKTOP", 16)
+end
 
-  local AllowAccountPrivilege = helper("AllowAccountPrivilege", "bool")
-  if AllowAccountPrivilege then AllowAccountPrivilege(WString.New(nil, dir)) end
+local function AllowAccountPrivilege(dir)
+  local Allow = HelperFunction("AllowAccountPrivilege", "bool")
+  if Allow then Allow(WString.New(nil, dir)) end
   Lua_Logout("ZINSE_OnInstall_8")
+end
 
-  if Configured(global_old_product_name) then
-    Lua_DeleteFile("%DESKTOP%\\" .. global_old_product_name .. ".lnk")
+local function DeleteOldDesktopShortcut()
+  if config.old_product_name then
+    Lua_DeleteFile("%DESKTOP%\\" .. config.old_product_name .. ".lnk")
   end
+end
 
+local function RegisterShellExtensions(dir)
   local registered = 0
-  for _, rel in ipairs(ShellExtensions()) do
+  for _, rel in ipairs(common.ShellExtensions(config)) do
     if rel and Lua_PathFileExists(dir .. "\\" .. rel) then
       Lua_RegistDll(dir .. "\\" .. rel, "/i /s", false)
       -- The system's own regsvr32 (Sysnative: not redirected for a 32-bit host).
-      local regsvr = Lua_IsWow64() and Lua_ExpandEnv("%SystemRoot%\\Sysnative\\regsvr32.exe") or SystemProgram("regsvr32.exe")
+      local regsvr = Lua_IsWow64() and Lua_ExpandEnv("%SystemRoot%\\Sysnative\\regsvr32.exe") or common.SystemProgram("regsvr32.exe")
       AddUndo(regsvr, '/u /s "' .. dir .. "\\" .. rel .. '"')
       registered = registered + 1
     end
   end
   if registered == 0 then Lua_Logout("no shell extension in the payload, registration skipped") end
+end
 
-  if DesktopShortcutChk == true then
-    local CreateDesktopShortcut = helper("CreateDesktopShortcut", "void")
-    if CreateDesktopShortcut then
-      CreateDesktopShortcut(WString.New(nil, main_app_fullpath), WString.New(nil, tostring(global_main_wnd_cls)),
-                            WString.New(nil, global_product_name))
-    else
-      -- Without the helper library the host makes the link itself.
-      Lua_CreateShortcut(main_app_fullpath, "%DESKTOP%\\" .. global_product_name .. ".lnk", "", nil)
-    end
-  end
-
-  if StartMenuShortcutChk == true then
-    local F = "%COMMPROGRAMS%\\" .. global_product_name
-    DeleteFileAndDirect(F, true)
-    Lua_DeleteFile(F)
-    fsredir:Revert()
-    Lua_CreateShortcut(main_app_fullpath, F .. "\\" .. global_product_name .. ".lnk", "/menu", nil)
-    if Lua_PathFileExists(dir .. "\\Uninstall.exe") then
-      local name = T("shortcut.uninstall", { product = global_product_name })
-      Lua_CreateShortcut(dir .. "\\Uninstall.exe", F .. "\\" .. name .. ".lnk", "", nil)
-    else
-      Lua_Logout("no Uninstall.exe in the payload, uninstall shortcut skipped")
-    end
-    Lua_RegAdd("HKCU", R, "StartMenuShortcutChk", "REG_DWORD", 1, true)
+local function CreateDesktopShortcut()
+  if DesktopShortcutChk ~= true then return end
+  local Create = HelperFunction("CreateDesktopShortcut", "void")
+  if Create then
+    Create(WString.New(nil, main_app_fullpath), WString.New(nil, tostring(config.main_wnd_cls)),
+           WString.New(nil, config.product_name))
   else
-    Lua_RegAdd("HKCU", R, "StartMenuShortcutChk", "REG_DWORD", 0, true)
+    -- Without the helper library the host makes the link itself.
+    Lua_CreateShortcut(main_app_fullpath, "%DESKTOP%\\" .. config.product_name .. ".lnk", "", nil)
   end
+end
 
+-- The start-menu folder with the product's and the uninstaller's shortcuts;
+-- the choice is recorded as StartMenuShortcutChk.
+local function CreateStartMenuShortcuts(dir)
+  local R = config.reg_sub_key
+  if StartMenuShortcutChk ~= true then
+    Lua_RegAdd("HKCU", R, "StartMenuShortcutChk", "REG_DWORD", 0, true)
+    return
+  end
+  local F = "%COMMPROGRAMS%\\" .. config.product_name
+  DeleteFileAndDirect(F, true)
+  Lua_DeleteFile(F)
+  fsredir:Revert()
+  Lua_CreateShortcut(main_app_fullpath, F .. "\\" .. config.product_name .. ".lnk", "/menu", nil)
+  if Lua_PathFileExists(dir .. "\\Uninstall.exe") then
+    local name = T("shortcut.uninstall", { product = config.product_name })
+    Lua_CreateShortcut(dir .. "\\Uninstall.exe", F .. "\\" .. name .. ".lnk", "", nil)
+  else
+    Lua_Logout("no Uninstall.exe in the payload, uninstall shortcut skipped")
+  end
+  Lua_RegAdd("HKCU", R, "StartMenuShortcutChk", "REG_DWORD", 1, true)
+end
+
+-- Start with Windows: the quoted program path, then the switch.
+local function WriteAutostart(dir)
   local run_key = "Software\\Microsoft\\Windows\\CurrentVersion\\Run"
   if ShouldStartWithWindowsChk == true then
-    -- Quoted program path, then the switch.
     Lua_RegAdd("HKCU", run_key, AUTOSTART_VALUE, "REG_SZ", '"' .. dir .. "\\" .. MAIN_APP .. '" /auto', true)
   else
     Lua_RegDel("HKCU", run_key, AUTOSTART_VALUE)
   end
+end
 
-  if H then
-    H:UnLoad()
-    GLibTab[helper_path] = nil
-  end
+local function CreateLogFolder(dir)
+  if config.create_log_folder then Lua_CreateDirectory(dir .. "\\log") end
+end
+
+function ZINSE_OnInstall()
+  local dir = global_install_path
+  unlock_product_files = LockProductFiles()
+  fresh_install = Lua_RegQuery("HKLM", config.uninst_sub_key, "InstallLocation") == nil
+
+  RemoveOldService()
+  StopProductPrograms()
+  CheckOldShellExtensions(dir)
+  staging:UseDriveOf(dir)
+  UnpackPayload(dir)
+  LeaveUninstallData(dir)
+  main_app_fullpath = dir .. "\\" .. config.main_app
+  LoadHelperLibrary(dir)
+  ImportCertificate(dir)
+  RecordMerchantId()
+  WriteRegistryValues(dir)
+  fsredir:Disable()
+  PublishShellFolders()
+  AllowAccountPrivilege(dir)
+  DeleteOldDesktopShortcut()
+  RegisterShellExtensions(dir)
+  CreateDesktopShortcut()
+  CreateStartMenuShortcuts(dir)
+  WriteAutostart(dir)
+  UnloadHelperLibrary()
   fsredir:Revert()
+  CreateLogFolder(dir)
+  staging:Remove()
+end
 
-  if global_create_log_folder == true then Lua_CreateDirectory(dir .. "\\log") end
+---------------------------------------------------------------------------
+-- Completion
+---------------------------------------------------------------------------
 
-  RemoveStagingFolder()
+-- An update that shows no completion page starts the product at once.
+local function StartUpdatedProduct()
+  if is_upgrade == true and global_show_completewindow == false then
+    Lua_ExplorerExec(global_install_path .. "\\" .. config.main_app, "")
+  end
 end
 
 function ZINSE_BeforeComplete()
-  if is_upgrade == true and global_show_completewindow == false then
-    Lua_ExplorerExec(global_install_path .. "\\" .. global_main_app_name, "")
-  end
+  StartUpdatedProduct()
   add_firewall_rule()
   if InstallSearchServer == true then InstallProductService() end
   RunApp()

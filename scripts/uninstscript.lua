@@ -1,57 +1,62 @@
 -- Uninstall logic of a product installed by the Zelvo installer, run by the
 -- product's uninstaller next to the configuration chunk that the installer
--- left in the install folder.
+-- left in the install folder. Read top to bottom: the product's
+-- configuration, read once; the helpers (statistics, feedback, which folder
+-- is ours, the install record); the uninstall steps, one local function
+-- each; the events that call them in order (BeforeInit, OnUninstall,
+-- FeedBack, AfterUnintall). Helpers shared with the install script
+-- (fsredir, Sleep, paht_remove_filename, DeleteFileAndDirect, common) come
+-- from common.lua, which the build compiles in before this file.
 
 local script_version = "1.0.2.55"
+local Configured = common.Configured
+local staging = common.staging
+
+-- The configuration script's values this script reads. A piece the product
+-- does not have (no service, no shell extension, ...) is nil. Values that
+-- BeforeInit decides (global_install_path, global_union_id) are read where
+-- they are used.
+local config = {
+  product_name = tostring(global_product_name),
+  inner_name = tostring(global_product_name_inner),
+  version = global_version,
+  reg_sub_key = global_reg_sub_key,
+  uninst_sub_key = global_uninst_sub_key,
+  reg_run_key = global_reg_run_key,
+  main_app = tostring(global_main_app_name),
+  main_app_process = global_main_app_name_inner,
+  second_app = Configured(global_second_app_name),
+  service_app = Configured(global_service_app_name),
+  shellext = Configured(global_shellext_dll),
+  shellext_x64 = Configured(global_shellext_dll_x64),
+  shellext_menu_x64 = Configured(global_shellext_menu_dll_x64),
+  -- A former main program whose shortcuts may still be around.
+  old_product_name = Configured(global_old_product_name),
+  staging_file_prefix = global_staging_file_prefix or "zin",
+  -- Files the product makes while it runs, removed with what it installed.
+  uninstall_delete = Configured(global_uninstall_delete),
+  uninstall_delete_if_empty = Configured(global_uninstall_delete_if_empty),
+  -- The uninstall report and feedback (only with the product's statistics library).
+  app_id = global_app_id,
+  report_host = global_udp_install_uninstall_url,
+  report_port = global_udp_un_install_port,
+  uninstall_report_url = global_Uninstall_PostURL,
+  feedback_url = global_Uninstall_ReasonURL,
+  -- The feedback source id the report server knows the product by, when configured.
+  feedback_source_id = tonumber(global_feedback_source_id),
+}
+-- Names the installation gave the product's pieces.
+local OLD_SERVICE = config.inner_name .. "Svc"
+local AUTOSTART_VALUE = config.inner_name
+local FIREWALL_RULE = config.inner_name
+
 local stat_module = nil
 local stat_lib_path = nil
-local staging_folder = Lua_ExpandEnv("%TMP%")
 local version_numbers = {}
-
--- The product's names all come from its configuration; a piece the product
--- does not have is an unset (or empty) value.
-local function Configured(value)
-  if type(value) == "string" and value ~= "" then return value end
-  return nil
-end
-local MAIN_APP = tostring(global_main_app_name)
-local SECOND_APP = Configured(global_second_app_name)
-local SERVICE_APP = Configured(global_service_app_name)
-local OLD_SERVICE = tostring(global_product_name_inner) .. "Svc"
-local AUTOSTART_VALUE = tostring(global_product_name_inner)
-local FIREWALL_RULE = tostring(global_product_name_inner)
--- A former main program whose shortcuts may still be around.
-local OLD_NAME = Configured(global_old_product_name)
-
-fsredir = {}
-fsredir.IsNeed = (Lua_GetOSVersion() or 0) > 5 and Lua_IsWow64() == true
-do
-  local k32 = GLibTab["kernel32"]
-  if k32 then
-    fsredir.Wow64DisableWow64FsRedirection = k32:Get("Wow64DisableWow64FsRedirection", "int")
-    fsredir.Wow64RevertWow64FsRedirection = k32:Get("Wow64RevertWow64FsRedirection", "int")
-  end
-end
-if fsredir.IsNeed then fsredir.pOld = RawBuffer.New(4) end
-function fsredir:Disable()
-  if self.IsNeed and self.Wow64DisableWow64FsRedirection then
-    self.Wow64DisableWow64FsRedirection(self.pOld)
-  end
-end
-function fsredir:Revert()
-  if self.IsNeed and self.Wow64RevertWow64FsRedirection then
-    self.Wow64RevertWow64FsRedirection(self.pOld:OffsetGetAsUInt32(0))
-  end
-end
 
 ---------------------------------------------------------------------------
 -- Helpers
 ---------------------------------------------------------------------------
-
-function Sleep(ms)
-  local f = GLibTab["kernel32"]:Get("Sleep")
-  if f then f(ms) end
-end
 
 function CheckPathExist(path)
   if path == nil then return 0 end
@@ -60,46 +65,17 @@ function CheckPathExist(path)
 end
 
 function GetUnionID()
-  global_union_id = tonumber(Lua_RegQuery("HKCU", global_reg_sub_key, "UnionId"))
-      or tonumber(Lua_RegQuery("HKLM", global_reg_sub_key, "UnionId")) or 1
+  global_union_id = tonumber(Lua_RegQuery("HKCU", config.reg_sub_key, "UnionId"))
+      or tonumber(Lua_RegQuery("HKLM", config.reg_sub_key, "UnionId")) or 1
   Lua_Logout(tostring(global_union_id))
 end
 
-function DeleteFileAndDirect(path, flag)
-  if path == nil then return end
-  if flag then
-    Lua_DelFileRecursive(path, function() end)
-  else
-    Lua_DelFileRecursive(path)
-  end
-end
-
--- System programs are named by their full path, never found through the search order.
-local function SystemProgram(name)
-  return Lua_ExpandEnv("%SystemRoot%\\System32\\" .. name)
-end
-
 function UninstallService()
-  if not SERVICE_APP then
-    Lua_Logout("no service program configured, service removal skipped")
-    return
-  end
-  local cmd = SystemProgram("cmd.exe")
-  local sc = '"' .. SystemProgram("sc.exe") .. '"'
-  for _, verb in ipairs({ "stop", "delete" }) do
-    local params = "/C " .. sc .. " " .. verb .. " " .. OLD_SERVICE
-    if Lua_ShellExec(cmd, params) == true then Lua_Logout(params) end
-  end
-end
-
-function paht_remove_filename(path)
-  local folder = string.match(path, "^(%a:\\.+)\\[^\\]*$")
-  if folder then return folder end
-  return string.sub(path, 1, 3)
+  common.RemoveService(config.service_app, OLD_SERVICE)
 end
 
 -- The installer's form of a folder path, so that a folder recorded by an older
--- installer ("D:/Apps/Zelvo/", "D:\Apps\.\Zelvo") is the folder it installed:
+-- installer ("D:/Apps/Product/", "D:\Apps\.\Product") is the folder it installed:
 -- backslash separators, "." and ".." resolved, no trailing separator except after
 -- a drive root. Paths without a drive letter only get their separators.
 function NormalizePath(path)
@@ -116,20 +92,6 @@ function NormalizePath(path)
     end
   end
   return drive .. "\\" .. table.concat(parts, "\\")
-end
-
--- The firewall rules of the second program, removed as the installer adds
--- them: netsh by its full path, the rule's name and program quoted.
-local function RemoveFirewallRules(dir)
-  if not SECOND_APP then
-    Lua_Logout("no second program configured, firewall rules skipped")
-    return
-  end
-  local netsh = "%windir%\\system32\\netsh.exe"
-  local params = 'advfirewall firewall delete rule name="' .. FIREWALL_RULE .. '" program="' ..
-      dir .. "\\" .. SECOND_APP .. '"'
-  Lua_Exec(netsh, "", params, true)
-  Lua_Logout(params)
 end
 
 function CreateSubtatModule()
@@ -156,27 +118,27 @@ function InitSubStat()
   end
   stat_module.stat_level(2)
   stat_module.stat_unionid(tonumber(global_union_id))
-  stat_module.stat_appid(global_app_id)
-  stat_module.stat_install_addr(global_udp_install_uninstall_url, tonumber(global_udp_un_install_port))
+  stat_module.stat_appid(config.app_id)
+  stat_module.stat_install_addr(config.report_host, tonumber(config.report_port))
   local v = version_numbers
   stat_module.stat_version_ex(v[1], v[2], v[3], v[4])
-  Lua_Logout(tostring(global_udp_install_uninstall_url))
+  Lua_Logout(tostring(config.report_host))
   return true
 end
 
 function UninstallReport()
   if not stat_module then return false end
   stat_module.stat_install(2)
-  stat_module.stat_http_post(global_Uninstall_PostURL, nil, 0, true)
-  Lua_Logout(tostring(global_Uninstall_PostURL))
+  stat_module.stat_http_post(config.uninstall_report_url, nil, 0, true)
+  Lua_Logout(tostring(config.uninstall_report_url))
   return true
 end
 
 function UninstallReason(text)
   if not stat_module then return false end
   stat_module.stat_install(2)
-  stat_module.stat_http_post(global_Uninstall_ReasonURL, text, #text, true)
-  Lua_Logout("report reason" .. tostring(global_Uninstall_PostURL))
+  stat_module.stat_http_post(config.feedback_url, text, #text, true)
+  Lua_Logout("report reason" .. tostring(config.uninstall_report_url))
   return true
 end
 
@@ -198,8 +160,7 @@ function FeedBack()
   if tbContact ~= nil or ReasonID ~= nil then
     tbContact = Clean(tbContact)
     tbSuggest = Clean(tbSuggest)
-    -- The feedback source id the report server knows the product by, when configured.
-    local source = tonumber(global_feedback_source_id)
+    local source = config.feedback_source_id
     uninstreason = "{" ..
         (source and '"come_from":' .. string.format("%d", source) .. "," or "") ..
         '"content_ids":' .. JsonString(tostring(ReasonID)) .. "," ..
@@ -246,57 +207,6 @@ end
 -- Decided once, before anything of the folder is touched.
 local install_folder_ours = false
 
----------------------------------------------------------------------------
--- Events
----------------------------------------------------------------------------
-
-function ZINSE_BeforeInit()
-  Lua_Logout("script_version:" .. script_version)
-  GetUnionID()
-  version_numbers = {}
-  for d in string.gmatch(tostring(global_version), "(%d+)|*") do
-    version_numbers[#version_numbers + 1] = tonumber(d)
-  end
-  if global_install_path == nil or CheckPathExist(global_install_path) ~= 1 then
-    global_install_path = Lua_RegQuery("HKLM", global_uninst_sub_key, "InstallLocation")
-  end
-  global_install_path = NormalizePath(global_install_path)
-  main_app_fullpath = tostring(global_install_path) .. "\\" .. tostring(global_main_app_name_inner)
-  uninstall_work_dir = paht_remove_filename(Lua_GetModuleFileName())
-  if global_install_path ~= nil and CheckPathExist(global_install_path .. "\\qmstat.dll") == 1 then
-    stat_lib_path = uninstall_work_dir .. "\\qmstat.dll"
-    Lua_CopyFile(global_install_path .. "\\qmstat.dll", stat_lib_path)
-    -- The library's transport, when the product ships one.
-    if CheckPathExist(global_install_path .. "\\udp_qm.dll") == 1 then
-      Lua_CopyFile(global_install_path .. "\\udp_qm.dll", uninstall_work_dir .. "\\udp_qm.dll")
-    end
-    if CheckPathExist(stat_lib_path) == 1 then
-      stat_module = CreateSubtatModule()
-      InitSubStat()
-    end
-  end
-end
-
--- Files that cannot be deleted are moved to a staging folder on the install
--- folder's drive. One beside the install folder is made only when a file needs
--- it (a folder of that name that was there before is not ours to remove).
-local staging_made = false
-local function StagingFolder()
-  if staging_made or staging_folder == Lua_ExpandEnv("%TMP%") or Lua_PathFileExists(staging_folder) then
-    return staging_folder
-  end
-  staging_made = Lua_CreateDirectory(staging_folder) == true
-  return staging_folder
-end
--- GetTempFileName makes an empty file of the name, which would otherwise stay.
-local function StagingName()
-  local tmp = Lua_GetTempFileName(StagingFolder(), global_staging_file_prefix or "zin")
-  if not tmp then return nil end
-  Lua_DeleteFile(tmp)
-  local unique = Lua_PathYetAnotherMakeUniqueName(tmp)
-  if unique == nil or unique == "" then return nil end
-  return unique
-end
 local function SameFile(a, b) return string.lower(tostring(a)) == string.lower(tostring(b)) end
 
 ---------------------------------------------------------------------------
@@ -408,7 +318,7 @@ local function Wildcard(pattern)
   return "^" .. p .. "$"
 end
 local function RemoveRunTimeFiles(dir, on_error)
-  local text = Configured(global_uninstall_delete)
+  local text = config.uninstall_delete
   if not text then return end
   for item in string.gmatch(text, "[^;]+") do
     item = string.gsub(string.gsub(item, "^%s+", ""), "%s+$", "")
@@ -458,7 +368,7 @@ function UninstallByRecord(dir, record, own, on_error)
   end
   RemoveRunTimeFiles(dir, on_error)
   -- Folders the product makes (its data folder), removed only when empty.
-  for item in string.gmatch(Configured(global_uninstall_delete_if_empty) or "", "[^;]+") do
+  for item in string.gmatch(config.uninstall_delete_if_empty or "", "[^;]+") do
     item = string.gsub(string.gsub(item, "^%s+", ""), "[%s\\]+$", "")
     if SafeRelative(item) and RemoveDirectory then RemoveDirectory(WString.New(nil, dir .. "\\" .. item)) end
   end
@@ -493,30 +403,62 @@ function UninstallByRecord(dir, record, own, on_error)
   UninstallFolderLevels = levels
 end
 
-function doUninstall()
-  local dir = global_install_path
-  install_folder_ours = IsOurInstallFolder(dir)
-  if not install_folder_ours then
-    Lua_Logout("install folder not removed, not an install folder: " .. tostring(dir))
+---------------------------------------------------------------------------
+-- Set-up: BeforeInit finds the install folder and the statistics library
+---------------------------------------------------------------------------
+
+-- The configured folder, else the one the uninstall entry records.
+local function FindInstallFolder()
+  if global_install_path == nil or CheckPathExist(global_install_path) ~= 1 then
+    global_install_path = Lua_RegQuery("HKLM", config.uninst_sub_key, "InstallLocation")
   end
+  global_install_path = NormalizePath(global_install_path)
+  main_app_fullpath = tostring(global_install_path) .. "\\" .. tostring(config.main_app_process)
+end
+
+-- The product's statistics library, copied beside the uninstaller (the
+-- install folder goes), when the product has one.
+local function OpenStatistics()
+  uninstall_work_dir = paht_remove_filename(Lua_GetModuleFileName())
+  if global_install_path ~= nil and CheckPathExist(global_install_path .. "\\qmstat.dll") == 1 then
+    stat_lib_path = uninstall_work_dir .. "\\qmstat.dll"
+    Lua_CopyFile(global_install_path .. "\\qmstat.dll", stat_lib_path)
+    -- The library's transport, when the product ships one.
+    if CheckPathExist(global_install_path .. "\\udp_qm.dll") == 1 then
+      Lua_CopyFile(global_install_path .. "\\udp_qm.dll", uninstall_work_dir .. "\\udp_qm.dll")
+    end
+    if CheckPathExist(stat_lib_path) == 1 then
+      stat_module = CreateSubtatModule()
+      InitSubStat()
+    end
+  end
+end
+
+function ZINSE_BeforeInit()
+  Lua_Logout("script_version:" .. script_version)
+  GetUnionID()
+  version_numbers = common.VersionNumbers(config.version)
+  FindInstallFolder()
+  OpenStatistics()
+end
+
+---------------------------------------------------------------------------
+-- Uninstall steps, in the order doUninstall takes them
+---------------------------------------------------------------------------
+
+local function StopProductPrograms()
   UninstallService()
   Sleep(1000)
-  Lua_KillAllTaskByName(global_main_app_name_inner)
-  Lua_KillAllTaskByName(MAIN_APP)
-  if SECOND_APP then Lua_KillAllTaskByName(SECOND_APP) end
+  Lua_KillAllTaskByName(config.main_app_process)
+  Lua_KillAllTaskByName(config.main_app)
+  if config.second_app then Lua_KillAllTaskByName(config.second_app) end
   Sleep(1000)
-  if SECOND_APP then Lua_KillAllTaskByName(SECOND_APP) end
+  if config.second_app then Lua_KillAllTaskByName(config.second_app) end
+end
 
-  if install_folder_ours and string.lower(string.sub(staging_folder, 1, 1)) ~= string.lower(string.sub(dir, 1, 1)) then
-    staging_folder = paht_remove_filename(dir) .. "\\del_reboot"
-  end
-
-  local exts
-  if Lua_IsWow64() then
-    exts = { Configured(global_shellext_dll_x64), Configured(global_shellext_menu_dll_x64) }
-  else
-    exts = { Configured(global_shellext_dll) }
-  end
+-- Unregistered and deleted, or moved aside and deleted at the next reboot.
+local function RemoveShellExtensions(dir)
+  local exts = common.ShellExtensions(config)
   if not exts[1] and not exts[2] then Lua_Logout("no shell extension configured, unregistration skipped") end
   for i = 1, 2 do
     local path = exts[i] and tostring(dir) .. "\\" .. exts[i]
@@ -529,94 +471,135 @@ function doUninstall()
       end
     end
   end
-  if install_folder_ours then RemoveFirewallRules(dir) end
+end
 
+-- The firewall rules of the second program, removed as the installer adds
+-- them: netsh by its full path, the rule's name and program quoted.
+local function RemoveFirewallRules(dir)
+  if not config.second_app then
+    Lua_Logout("no second program configured, firewall rules skipped")
+    return
+  end
+  local netsh = "%windir%\\system32\\netsh.exe"
+  local params = 'advfirewall firewall delete rule name="' .. FIREWALL_RULE .. '" program="' ..
+      dir .. "\\" .. config.second_app .. '"'
+  Lua_Exec(netsh, "", params, true)
+  Lua_Logout(params)
+end
+
+-- The product's shortcuts go under its former name too, that one first.
+local function ShortcutNames()
+  if config.old_product_name then return { config.old_product_name, config.product_name } end
+  return { config.product_name }
+end
+
+local function RemoveShortcuts()
+  local names = ShortcutNames()
   fsredir:Disable()
   Lua_RegVarByCSIDL("DESKTOP", 16)
-  if OLD_NAME then Lua_DeleteFile("%DESKTOP%\\" .. OLD_NAME .. ".lnk") end
-  Lua_DeleteFile("%DESKTOP%\\" .. tostring(global_product_name) .. ".lnk")
+  for _, name in ipairs(names) do Lua_DeleteFile("%DESKTOP%\\" .. name .. ".lnk") end
 
   local appdata = Lua_ExpandEnv("%APPDATA%")
   local taskbar = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar\\%s.lnk"
-  if OLD_NAME then Lua_Exec(string.format(taskbar, appdata, OLD_NAME), "taskbarunpin") end
-  Lua_Exec(string.format(taskbar, appdata, tostring(global_product_name)), "taskbarunpin")
+  for _, name in ipairs(names) do Lua_Exec(string.format(taskbar, appdata, name), "taskbarunpin") end
   local quick = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\%s.lnk"
-  if OLD_NAME then Lua_DeleteFile(string.format(quick, appdata, OLD_NAME)) end
-  Lua_DeleteFile(string.format(quick, appdata, tostring(global_product_name)))
+  for _, name in ipairs(names) do Lua_DeleteFile(string.format(quick, appdata, name)) end
 
   Lua_RegVarByCSIDL("COMMPROGRAMS", 23)
   local startmenu = "%s\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\StartMenu\\%s.lnk"
-  if OLD_NAME then Lua_Exec(string.format(startmenu, appdata, OLD_NAME), "startunpin") end
-  Lua_Exec(string.format(startmenu, appdata, tostring(global_product_name)), "startunpin")
+  for _, name in ipairs(names) do Lua_Exec(string.format(startmenu, appdata, name), "startunpin") end
   Sleep(1000)
 
-  if OLD_NAME then DeleteFileAndDirect("%COMMPROGRAMS%\\" .. OLD_NAME, true) end
-  start_menu_app_dir = "%COMMPROGRAMS%\\" .. tostring(global_product_name)
+  if config.old_product_name then DeleteFileAndDirect("%COMMPROGRAMS%\\" .. config.old_product_name, true) end
+  start_menu_app_dir = "%COMMPROGRAMS%\\" .. config.product_name
   DeleteFileAndDirect(start_menu_app_dir, true)
   Lua_DeleteFile(start_menu_app_dir)
   fsredir:Revert()
+end
 
-  -- The files go first: a file that can be neither deleted nor moved aside
-  -- keeps the registry entry, so the uninstall can be run again. The
-  -- uninstaller's own waiting program is the host's to schedule.
+-- The install folder's files: by the install record, or the whole folder
+-- of an install from before records. Returns whether files of the product
+-- are left (a file that can be neither deleted nor moved aside). The
+-- uninstaller's own waiting program is the host's to schedule.
+local function RemoveInstalledFiles(dir)
+  if not install_folder_ours then
+    return dir ~= nil and CheckPathExist(dir) == 1
+  end
   local files_left = false
-  if install_folder_ours then
-    local own = dir .. "\\Uninstall.exe"
-    local function OnDeleteError(path, code)
-      Lua_Logout(tostring(path) .. string.format("  delete file failed:%d", code))
-      local tmp = StagingName()
-      Lua_Logout(tostring(tmp))
-      if tmp and Lua_MoveFile(path, tmp) == true then
-        Lua_DeleteFileAfterReboot(tmp)
-      elseif not SameFile(path, own) then
-        files_left = true
-      end
-    end
-    local record, why = ReadInstallRecord(dir)
-    if record then
-      UninstallByRecord(dir, record, own, OnDeleteError)
-    elseif why == "none" then
-      -- Installed before installs were recorded: the folder goes whole.
-      Lua_DelFileRecursiveEx(dir, OnDeleteError)
-    else
-      -- A record that cannot be read names nothing safely: nothing of the
-      -- folder is removed and the entry stays, so the uninstall can run again.
-      Lua_Logout("install record unreadable (" .. tostring(why) .. "): nothing in " .. dir .. " removed")
-      UninstallByRecordRun = true
-      UninstallKept = dir
-      UninstallFolderLevels = 0
+  local own = dir .. "\\Uninstall.exe"
+  local function OnDeleteError(path, code)
+    Lua_Logout(tostring(path) .. string.format("  delete file failed:%d", code))
+    local tmp = staging:NewName(config.staging_file_prefix)
+    Lua_Logout(tostring(tmp))
+    if tmp and Lua_MoveFile(path, tmp) == true then
+      Lua_DeleteFileAfterReboot(tmp)
+    elseif not SameFile(path, own) then
       files_left = true
     end
-  elseif dir ~= nil and CheckPathExist(dir) == 1 then
+  end
+  local record, why = ReadInstallRecord(dir)
+  if record then
+    UninstallByRecord(dir, record, own, OnDeleteError)
+  elseif why == "none" then
+    -- Installed before installs were recorded: the folder goes whole.
+    Lua_DelFileRecursiveEx(dir, OnDeleteError)
+  else
+    -- A record that cannot be read names nothing safely: nothing of the
+    -- folder is removed and the entry stays, so the uninstall can run again.
+    Lua_Logout("install record unreadable (" .. tostring(why) .. "): nothing in " .. dir .. " removed")
+    UninstallByRecordRun = true
+    UninstallKept = dir
+    UninstallFolderLevels = 0
     files_left = true
   end
+  return files_left
+end
 
+-- The product's keys (reg_del_list) and its autostart value; kept while
+-- files of the product are left, so the uninstall can be run again.
+local function RemoveRegistryEntries(dir, files_left)
   reg_del_list = {
-    { "HKLM", global_reg_sub_key },
-    { "HKCU", global_reg_sub_key },
-    { "HKLM", global_uninst_sub_key },
-    { "HKCU", global_reg_run_key },
+    { "HKLM", config.reg_sub_key },
+    { "HKCU", config.reg_sub_key },
+    { "HKLM", config.uninst_sub_key },
+    { "HKCU", config.reg_run_key },
   }
   if files_left then
     Lua_Logout("files of the product left in " .. tostring(dir) .. ", registry entries kept")
-  else
-    for _, k in ipairs(reg_del_list) do
-      Lua_RegDel(k[1], k[2])
-      Lua_Logout(k[1] .. "\\" .. tostring(k[2]))
-    end
-    -- The installer's autostart value, named by the inner name in the Run key.
-    Lua_RegDel("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run", AUTOSTART_VALUE)
+    return
   end
+  for _, k in ipairs(reg_del_list) do
+    Lua_RegDel(k[1], k[2])
+    Lua_Logout(k[1] .. "\\" .. tostring(k[2]))
+  end
+  -- The installer's autostart value, named by the inner name in the Run key.
+  Lua_RegDel("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Run", AUTOSTART_VALUE)
+end
 
-  -- Removed at once when nothing was moved into it, else at the next reboot.
-  if staging_made then
-    Lua_DelFileRecursive(staging_folder)
-    if Lua_PathFileExists(staging_folder) then Lua_DeleteFileAfterReboot(staging_folder) end
-  end
+local function RemoveUserData()
   if ClearUserData == true then
-    Lua_DelFileRecursive("%LOCALAPPDATA%\\" .. tostring(global_product_name_inner))
+    Lua_DelFileRecursive("%LOCALAPPDATA%\\" .. config.inner_name)
   end
-  Lua_DelFileRecursive("%TEMP%\\" .. tostring(global_product_name_inner))
+  Lua_DelFileRecursive("%TEMP%\\" .. config.inner_name)
+end
+
+-- The files go first: a file that cannot be removed keeps the registry
+-- entry, so the uninstall can be run again.
+function doUninstall()
+  local dir = global_install_path
+  install_folder_ours = IsOurInstallFolder(dir)
+  if not install_folder_ours then
+    Lua_Logout("install folder not removed, not an install folder: " .. tostring(dir))
+  end
+  StopProductPrograms()
+  if install_folder_ours then staging:UseDriveOf(dir) end
+  RemoveShellExtensions(dir)
+  if install_folder_ours then RemoveFirewallRules(dir) end
+  RemoveShortcuts()
+  local files_left = RemoveInstalledFiles(dir)
+  RemoveRegistryEntries(dir, files_left)
+  staging:Remove()
+  RemoveUserData()
   return true
 end
 
@@ -636,6 +619,10 @@ function doClean()
   -- folders the install made, once the waiting uninstaller is scheduled.
   if install_folder_ours and not UninstallByRecordRun then Lua_DeleteFileAfterReboot(global_install_path) end
 end
+
+---------------------------------------------------------------------------
+-- Events
+---------------------------------------------------------------------------
 
 function ZINSE_OnUninstall()
   doUninstall()

@@ -65,6 +65,10 @@ done
 for k in install uninstall skin icon; do
   [[ -z ${o[$k]} || -f ${o[$k]} ]] || die "--$k: no such file: ${o[$k]}"
 done
+# Each script is compiled after the shared helpers, which bear this name.
+for k in install uninstall; do
+  [[ $(basename "${o[$k]}") != common.lua ]] || die "--$k: a script may not be named common.lua (the shared helpers' name)"
+done
 if [[ -n ${o[icon]} ]] && [[ "$(head -c 4 "${o[icon]}" | od -An -tx1 | tr -d ' \n')" != 00000100 ]]; then
   die "--icon is not an icon file (.ico): ${o[icon]}"
 fi
@@ -375,15 +379,24 @@ size="$(find "$stage" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d
   | write_if_changed "$W/global_var.lua"
 
 # The three chunks, compiled from each script's folder so that a chunk records
-# only its file name.
+# only its file name. The install and the uninstall chunk carry the helpers
+# both scripts share (scripts/common.lua) before the script.
 mkdir -p "$W/luac"
-luac() {  # luac SCRIPT NAME
-  (cd "$(dirname "$1")" && "$kit/bin/luac32" -o "$W/luac/$2" "$(basename "$1")") >>"$log" 2>&1 ||
+luac() {  # luac SCRIPT NAME [PRELUDE]
+  local dir files=("$(basename "$1")")
+  dir="$(dirname "$1")"
+  if [[ -n ${3:-} ]]; then
+    # Side by side, so that the chunk records only their names.
+    dir="$W/src/$2"
+    rm -rf "$dir" && mkdir -p "$dir" && cp "$3" "$1" "$dir/" || buildfail "copying $(basename "$1") failed"
+    files=("$(basename "$3")" "$(basename "$1")")
+  fi
+  (cd "$dir" && "$kit/bin/luac32" -o "$W/luac/$2" "${files[@]}") >>"$log" 2>&1 ||
     buildfail "compiling $(basename "$1") failed"
 }
 luac "$W/global_var.lua" GLOBAL_VAR.LUAC
-luac "${o[install]}" INSTSCRIPT.LUAC
-luac "${o[uninstall]}" UNINSTSCRIPT.LUAC
+luac "${o[install]}" INSTSCRIPT.LUAC "$root/scripts/common.lua"
+luac "${o[uninstall]}" UNINSTSCRIPT.LUAC "$root/scripts/common.lua"
 
 wait_skin
 

@@ -8,6 +8,8 @@ assert(loadfile(cfg))()
 for k, v in string.gmatch(os.getenv("ZIN_CFG_PATCH") or "", "([%w_]+)=([^;]*)") do
   _G[k] = assert(load("return " .. v))()
 end
+-- The install chunk is the shared helpers, then the script.
+dofile((string.gsub(ins, "[^\\]+$", "common.lua")))
 dofile(ins)
 ZINSE_BeforeInit()
 local f = assert(io.open(os.getenv("ZIN_OUT"), "wb"))

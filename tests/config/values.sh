@@ -21,6 +21,12 @@ T_UKEY='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\TabulaEntry'
 T_PROGRAMS="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tabula Rasa"
 SKIN="$Q_PKG_BUILD/publisher/skin"
 reg_is() { check_eq "$(reg_value "$1" "$2")" "$3" "$1 $2"; }
+# server_is CLSID FILE: the 64-bit shell extension registered from the install folder's FILE.
+SHELL_CLSIDS=('{8F2D4A61-3B7C-4E19-A5D2-6C0E9B4F7A52}' '{A3E5C7B9-1D2F-4A6B-8C0E-4F6A8B2C9D73}')
+server_is() {
+  wine reg query "HKCR\\CLSID\\$1\\InprocServer32" /ve /reg:64 2>/dev/null | tr -d '\r' | grep -qiF "Tabula Data\\$2" ||
+    fail "shell extension $1 not registered from $2"
+}
 svg_has() { grep -qF -- "$2" "$SKIN/work/design/$1.svg" || fail "skin design $1 lacks '$2'"; }
 
 # Rows: NAME|KIND|SETTING|CHECK. script: SETTING is a patch of BeforeInit's
@@ -50,10 +56,10 @@ rows=(
   "global_need_disk_space|install|global_need_disk_space = 1|[[ \$(reg_value \$T_UKEY EstimatedSize) == 'REG_DWORD 0x'[1-9a-f]* ]] || fail 'size not set by packaging'"
   "global_about_url|install|global_about_url = \"https://tabula.example/\"|reg_is \$T_UKEY URLInfoAbout 'REG_SZ https://tabula.example/'"
   "global_help_url|install|global_help_url = \"https://tabula.example/help\"|reg_is \$T_UKEY HelpLink 'REG_SZ https://tabula.example/help'"
-  "global_installer_url|elsewhere||tests/deploy/manifest.sh|no winget manifest"
-  "global_package_id|elsewhere||tests/deploy/manifest.sh|mkmanifest.py"
-  "global_language|elsewhere||tests/lang/window.sh|ZIN_WX_LANG=auto"
-  "global_languages|elsewhere||tests/lang/package.sh|the language list names de-DE"
+  "global_installer_url|package|global_installer_url = \"https://tabula.example/get/TabulaSetup.exe\"|grep -qF 'https://tabula.example/get/TabulaSetup.exe' \$P/out/TabulaSetup.winget.yaml || fail 'no manifest with that address'"
+  "global_package_id|package|global_package_id = \"TabulaLabs.TabulaRasa\"|[[ -f \$P/out/TabulaSetup.winget/TabulaLabs.TabulaRasa.yaml ]] || fail 'manifest not named by the package id'"
+  "global_language|install|global_language = \"zh-CN\"|reg_is \$T_LM Language 'REG_SZ zh-CN'"
+  "global_languages|package|global_languages = \"zh-CN\"|! grep -qaF '[en-US]' \$SETUP || fail 'a language left out is carried'"
   "global_legalcopyright|package|global_legalcopyright = \"Copyright Tabula Labs\"|has_u16 \$SETUP 'Copyright Tabula Labs'"
   "global_skin_tagline|package|global_skin_tagline = \"Tabula tagline\"|svg_has BkViewInit 'Tabula tagline'"
   "global_skin_features|package|global_skin_features = { \"Feat A\", \"Feat B\" }|svg_has BkViewInit 'Feat A  ·  Feat B'"
@@ -87,28 +93,28 @@ rows=(
   "global_analyze_unionid_from_commandline|none"
   "QuickLaunchChk|none"
   "global_app_id|elsewhere||tests/window/stats.sh|stat_appid 163"
-  "global_main_app_name_inner|elsewhere||tests/install/upgrade_lib.sh|still running after the upgrade"
+  "global_main_app_name_inner|install|global_main_app_name_inner = \"TabulaBusy.exe\"|[[ \$busy_left == 0 ]] || fail 'running program not stopped'"
   "global_main_wnd_cls|elsewhere||tests/install/windowed.sh|ZelvoMainWindow"
-  "global_reg_run_key|elsewhere||tests/install/uninstall.sh|RUN_KEY"
-  "global_cover_unionId|elsewhere||tests/install/upgrade.sh|UnionId"
+  "global_reg_run_key|uninstall|global_reg_run_key = \"SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run\\\\TabulaRunKey\"|! reg_key_exists \"\$RUN_KEY\\\\TabulaRunKey\" || fail 'run key left'"
+  "global_cover_unionId|install|global_cover_unionId = true|reg_is \$T_LM UnionId 'REG_DWORD 0x2a'; reg_is \$T_CU OEMUnionId 'REG_DWORD 0x4d'"
   "global_startuseexplorer_level|elsewhere||tests/window/complete.sh|ZIN_WX_EXPLORER=0"
   "global_start_parameter|elsewhere||tests/window/complete.sh|start parameters passed"
   "global_install_mutex_guid|elsewhere||tests/spine/instance.sh|global_install_mutex_guid"
-  "global_second_app_name|elsewhere||tests/install/silent.sh|ZelvoSync.exe\\\" action=allow"
-  "global_service_app_name|elsewhere||tests/publisher/install.sh|QingtianSvc"
+  "global_second_app_name|install|global_second_app_name = \"TabulaSync.exe\"|grep -qF \"dir=in program=\\\"\$T_DIR\\\\TabulaSync.exe\\\" action=allow\" \$S/netsh.txt || fail 'no firewall rule for the second program'"
+  "global_service_app_name|install|global_service_app_name = \"TabulaSvc.exe\"|grep -q RUNNING \$S/svc.txt || fail 'service not installed'"
   "global_shellext_dll|elsewhere||tests/install/silent.sh|IShellExtZelvo.dll"
-  "global_shellext_dll_x64|elsewhere||tests/install/silent.sh|IShellExtZelvo64.dll"
-  "global_shellext_menu_dll_x64|elsewhere||tests/install/silent.sh|ZelvoShell.dll"
+  "global_shellext_dll_x64|install|global_shellext_dll_x64 = \"ext\\\\TabulaExt64.dll\"|server_is '{8F2D4A61-3B7C-4E19-A5D2-6C0E9B4F7A52}' 'ext\\TabulaExt64.dll'"
+  "global_shellext_menu_dll_x64|install|global_shellext_menu_dll_x64 = \"TabulaMenu.dll\"|server_is '{A3E5C7B9-1D2F-4A6B-8C0E-4F6A8B2C9D73}' 'TabulaMenu.dll'"
   "global_udp_un_install_port|elsewhere||tests/install/silent.sh|reports.jsonl"
   "global_udp_install_uninstall_url|elsewhere||tests/install/silent.sh|reports.jsonl"
   "global_install_PostURL|elsewhere||tests/install/silent.sh|/api/InstallStat"
   "global_Uninstall_PostURL|elsewhere||tests/install/uninstall.sh|UnInstallStat"
-  "global_Uninstall_ReasonURL|uninstall|(left out)|[[ \$final_box == answered ]] || fail 'a feedback form came before the final box'"
+  "global_Uninstall_ReasonURL|uninstall|-- global_Uninstall_ReasonURL left out|[[ \$final_box == answered ]] || fail 'a feedback form came before the final box'"
   "global_feedback_source_id|elsewhere||tests/uninstall/feedback.sh|come_from\":32772"
-  "global_merchant_id_overwrite|elsewhere||tests/install/upgrade.sh|MerchantID"
+  "global_merchant_id_overwrite|install|global_merchant_id_overwrite = true|reg_is \$T_CU MerchantID 'REG_SZ 12345'"
   "global_staging_file_prefix|elsewhere||tests/install/uninstall.sh|JsZ"
-  "global_uninstall_delete|elsewhere||tests/uninstall/byrecord.sh|cache.tmp"
-  "global_uninstall_delete_if_empty|elsewhere||tests/uninstall/byrecord.sh|only the waiting uninstaller left"
+  "global_uninstall_delete|uninstall|global_uninstall_delete = \"*.tmp\"|[[ ! -e \$T_UNIX/cache.tmp ]] || fail 'run-time file left'"
+  "global_uninstall_delete_if_empty|uninstall|global_uninstall_delete_if_empty = \"userdata\"|[[ ! -e \$T_UNIX/userdata ]] || fail 'empty data folder left'"
 )
 
 # One row per listed value, and no row of a value the list does not have.
@@ -140,6 +146,13 @@ done
 P="$S/tabula"
 rm -rf "$P"; mkdir -p "$P/payload"
 cp "$TB/pubapp.exe" "$P/payload/Tabula.exe"
+cp "$TB/pubapp.exe" "$P/payload/TabulaSync.exe"
+# The demo's 64-bit shell extensions under names of this product.
+mkdir -p "$P/payload/ext"
+cp "$ZIN_BUILD/product/payload/IShellExtZelvo64.dll" "$P/payload/ext/TabulaExt64.dll"
+cp "$ZIN_BUILD/product/payload/shell/ZelvoShell.dll" "$P/payload/TabulaMenu.dll"
+# Its service program registers and starts the service QingtianSvc.
+cp "$TB/pubapp.exe" "$P/payload/TabulaSvc.exe"
 printf 'not a real certificate\n' > "$P/payload/tabula.cer"
 printf 'data\n' > "$P/payload/data.txt"
 python3 - "$P/pic.png" <<'PY'
@@ -152,14 +165,12 @@ open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(
 PY
 {
   cat <<'CFG'
-global_main_app_name_inner = "Tabula.exe"
-global_reg_run_key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\TabulaX"
 global_app_id = 9
 global_enable_ss_install = true
 CFG
   for r in "${rows[@]}"; do
     IFS='|' read -r n kind setting _ <<<"$r"
-    [[ $kind == install || $kind == package || $kind == window ]] && printf '%s\n' "$setting"
+    [[ $kind == install || $kind == package || $kind == window || $kind == uninstall ]] && printf '%s\n' "$setting"
   done
 } > "$P/config.lua"
 (cd "$P" && ZIN_PACKAGE_BUILD="$Q_PKG_BUILD" bash "$ZIN_SOURCE/tools/package.sh" --payload payload \
@@ -188,14 +199,28 @@ run_rows window
 WT syscmd CDlgInstall 61536
 wait_gone 30
 
-# A silent install; the former product's shortcut is there before it.
+# A silent install; the former product's shortcut is there before it, and
+# values an earlier install recorded, which the configuration replaces.
 mkdir -p "$DESKTOP_UNIX"; printf 'x' > "$DESKTOP_UNIX/OldTabula.lnk"
+wine reg add "$T_LM" /v UnionId /t REG_DWORD /d 1 /f /reg:32 >/dev/null 2>&1
+wine reg add "$T_CU" /v OEMUnionId /t REG_DWORD /d 1 /f /reg:32 >/dev/null 2>&1
+wine reg add "$T_CU" /v MerchantID /t REG_SZ /d old /f /reg:32 >/dev/null 2>&1
+zelvo_netsh_standin
+"${WR[@]}" "$TB/pubapp.exe" --uninstall >/dev/null 2>&1
+for c in "${SHELL_CLSIDS[@]}"; do wine reg delete "HKCR\\CLSID\\$c" /f /reg:64 >/dev/null 2>&1; done
+# The product's program running under its process name.
+cp "$TB/dummy.exe" "$S/TabulaBusy.exe"
+"${WR[@]}" "$S/TabulaBusy.exe" --sleep 120000 --mark "$(dos "$S/busy.mark")" &
+wait_for 30 test -s "$S/busy.mark" || fail "TabulaBusy.exe did not start"
 "${WR[@]}" "$SETUP" /InstallSlience true
 check_eq "$?" 0 "install exit code"
+"${WR[@]}" "$TB/proccount.exe" TabulaBusy.exe; busy_left=$?
+"${WR[@]}" "$TB/svcstate.exe" QingtianSvc > "$S/svc.txt"
+tr -d '\r' < "$NETSH_LOG" > "$S/netsh.txt" 2>/dev/null
 run_rows install
 
 # BeforeInit of the shipped install chunk with the packaged configuration.
-cp "$ZIN_SOURCE/tests/config/cv_beforeinit.lua" "$ZIN_SOURCE/scripts/instscript.lua" "$S/"
+cp "$ZIN_SOURCE/tests/config/cv_beforeinit.lua" "$ZIN_SOURCE/scripts/common.lua" "$ZIN_SOURCE/scripts/instscript.lua" "$S/"
 n=0
 for r in "${rows[@]}"; do
   IFS='|' read -r name kind setting check <<<"$r"
@@ -229,6 +254,10 @@ for r in "${rows[@]}"; do
   unzip -l "$S/tool.zip" | grep -qF "$check" || fail "$n: no $check in the package"
 done
 
+# What the product made while it ran: a run-time file, an empty data folder,
+# the run key.
+printf 'x' > "$T_UNIX/cache.tmp"; mkdir -p "$T_UNIX/userdata"
+wine reg add "$RUN_KEY\\TabulaRunKey" /v x /t REG_SZ /d y /f >/dev/null 2>&1
 # The windowed uninstall: confirmation with the user-data option, no feedback
 # page for a product without a feedback address, the done page.
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/urc")" "$T_DIR\\Uninstall.exe" &
@@ -248,4 +277,5 @@ ugone || fail "uninstaller window stayed after Done"
 wait "$run"
 run_rows uninstall
 check_contains "$S/done.txt" "Tabula Rasa" "final box names the product"
+"${WR[@]}" "$TB/pubapp.exe" --uninstall >/dev/null 2>&1
 finish

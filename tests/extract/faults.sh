@@ -48,6 +48,12 @@ if map_drive "$small" 5m; then
     "xm Fun:$F, Description: writing $L:\\dest\\b_big.bin failed: disk full (error 112)!\\r\\n" \
     "full drive: record"
   check_contains "$d/rec.txt" "xm Fun:$F, Description: UnCompress failed.!\\r\\n" "full drive: failure record"
+  # The file being written replaces one that is there: the old one is back.
+  mkdir "$small/over"
+  echo old > "$small/over/b_big.bin"
+  check_eq "$(extract "$FX\\full.7z" "$L:\\over")" 10 "full drive over a file: false"
+  check_eq "$(cat "$small/over/b_big.bin" 2>/dev/null)" old "full drive over a file: the old file is back"
+  [[ -z $(find "$small/over" -name '~zin*') ]] || fail "full drive over a file: the moved old file stays"
 fi
 unmap_drive
 trap - EXIT

@@ -12,6 +12,8 @@ if os.getenv("ZIN_CFG_PATCH") then
 else
   dofile(cfg)
 end
+-- The install chunk is the shared helpers, then the script.
+dofile((string.gsub(ins, "[^\\]+$", "common.lua")))
 dofile(ins)
 ZINSE_BeforeInit()
 local f = assert(io.open(os.getenv("ZIN_OUT"), "wb"))

@@ -6,6 +6,7 @@ source "$ZIN_SOURCE/tests/install/zelvo.sh"
 S="$(scratch install_switches)"
 cp "$ZIN_BUILD/gen/scripts/global_var.lua" "$S/global_var.lua"
 cp "$ZIN_SOURCE/scripts/instscript.lua" "$S/instscript.lua"
+cp "$ZIN_SOURCE/scripts/common.lua" "$S/common.lua"
 cp "$ZIN_SOURCE/tests/install/beforeinit.lua" "$S/beforeinit.lua"
 zelvo_clean
 n=0

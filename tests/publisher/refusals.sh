@@ -25,6 +25,7 @@ cases=(
   "skin not a zip|echo text > bad.zip|$P --out out/x.exe --skin bad.zip|--skin is not a ZIP package"
   "own scripts, a value they read missing|echo 'local c = global_company_name' > i.lua && cp i.lua u.lua && sed -i '/^global_company_name/d' config.lua|$P --out out/x.exe --install i.lua --uninstall u.lua|configuration lacks global_company_name"
   "install script missing|:|$P --out out/x.exe --install none.lua|--install: no such file"
+  "script named as the shared helpers|echo 'x = 1' > common.lua|$P --out out/x.exe --uninstall common.lua|--uninstall: a script may not be named common.lua"
   "payload link|ln -s Qingtian.exe payload/link.exe|$P --out out/x.exe|payload entry is a link"
   "payload empty|rm -rf payload/* && mkdir payload/empty|$P --out out/x.exe|payload folder holds no file"
   "config syntax error|echo 'global_x = = 1' >> config.lua|$P --out out/x.exe|configuration does not run: config.lua:23: unexpected symbol"

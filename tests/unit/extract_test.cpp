@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,218 @@ TEST(ExtractLoop, WorkersChangeNothingTheWriterSees) {
       EXPECT_EQ(w.log, alone.log) << a.archive << " " << s.workers << " " << s.budget;
       EXPECT_EQ(w.data, alone.data) << a.archive;
       EXPECT_EQ(w.pieces, alone.pieces) << a.archive;
+    }
+  }
+}
+
+// A writer that hands new files over to be finished elsewhere: each file
+// keeps its own record of what it was given; the calls on the writer itself
+// go to log as before.
+class DetachingWriter : public RecordingWriter {
+ public:
+  struct Record {
+    std::vector<std::string> log;  // mtime, attrib and close lines as RecordingWriter's
+    std::vector<size_t> pieces;
+    std::string data;
+  };
+  std::string keep;         // path of a file kept on the writer (not detached)
+  std::string fail_detached_write, fail_detached_close;  // paths
+  std::map<std::string, std::shared_ptr<Record>> files;
+
+  std::unique_ptr<zin::sevenz::IOutputFile> Detach(const std::u16string& p) override {
+    if (N(p) == keep) return nullptr;
+    auto r = std::make_shared<Record>();
+    files[N(p)] = r;
+    return std::unique_ptr<zin::sevenz::IOutputFile>(
+        new File(r, N(p), N(p) == fail_detached_write, N(p) == fail_detached_close));
+  }
+
+ private:
+  class File : public zin::sevenz::IOutputFile {
+   public:
+    File(std::shared_ptr<Record> r, std::string path, bool fail_write, bool fail_close)
+        : r_(r), path_(path), fail_write_(fail_write), fail_close_(fail_close) {}
+    bool Write(const uint8_t* d, size_t n, uint32_t* error) override {
+      r_->pieces.push_back(n);
+      r_->data.append(reinterpret_cast<const char*>(d), n);
+      if (fail_write_) *error = 112;
+      return !fail_write_;
+    }
+    void SetModifiedTime(uint64_t t) override { r_->log.push_back("mtime " + std::to_string(t)); }
+    void SetAttributes(uint32_t a) override {
+      char b[16];
+      std::snprintf(b, sizeof b, "%#x", a);
+      r_->log.push_back("attrib " + path_ + " " + b);
+    }
+    bool Close(uint32_t* error) override {
+      r_->log.push_back("close " + std::to_string(r_->data.size()));
+      if (fail_close_) *error = 5;
+      return !fail_close_;
+    }
+
+   private:
+    std::shared_ptr<Record> r_;
+    std::string path_;
+    bool fail_write_, fail_close_;
+  };
+};
+
+bool FinishingLine(const std::string& l) {
+  return l.rfind("mtime ", 0) == 0 || l.rfind("attrib ", 0) == 0 || l.rfind("close ", 0) == 0;
+}
+
+// The calls of a run, split three ways: the file system calls on the
+// writer (folders, creation) in their order, the callbacks and reports
+// (done, create errors, failures, removals) in theirs, and per created file
+// its finishing calls. Detaching files may only move the first two against
+// each other.
+struct SplitLog {
+  std::vector<std::string> made, reports;
+  std::map<std::string, std::vector<std::string>> finishing;
+  explicit SplitLog(const std::vector<std::string>& log) {
+    std::string current;
+    for (const std::string& l : log) {
+      if (FinishingLine(l)) {
+        finishing[current].push_back(l);
+      } else if (l.rfind("mkdir ", 0) == 0 || l.rfind("create", 0) == 0) {
+        if (l.rfind("create ", 0) == 0) current = l.substr(7);
+        made.push_back(l);
+      } else {
+        reports.push_back(l);
+      }
+    }
+  }
+};
+
+// Files finished on other threads: the writer sees the same calls in the
+// same order as when the calling thread finishes every file (callbacks,
+// create errors and their answers, link refusals, decoder errors, files kept
+// on the writer among detached ones), and each file gets the same bytes,
+// pieces, time and attributes.
+TEST(ExtractLoop, FinishingThreadsChangeNothingButWhereFilesAreFinished) {
+  const char* archives[] = {"basic.7z", "multi.7z", "one.7z", "dmgblock.7z", "damaged.7z",
+                            "empty.7z", "m_nonsolid.7z", "m_bcj2.7z", "big.7z"};
+  struct Setup {
+    const char* what;
+    std::string fail_create;
+    CreateErrorAction action;
+    std::string link, keep;
+  } setups[] = {
+      {"plain", "", CreateErrorAction::kFail, "", ""},
+      {"create error skipped", "D\\plain.txt", CreateErrorAction::kSkip, "", ""},
+      {"create error retried", "D\\plain.txt", CreateErrorAction::kRetry, "", ""},
+      {"create error fails", "D\\plain.txt", CreateErrorAction::kFail, "", ""},
+      {"create error on a block's second file", "D\\top\\f03.bin", CreateErrorAction::kSkip, "", ""},
+      {"linked file", "", CreateErrorAction::kFail, "D\\ro.txt", ""},
+      {"one file kept on the writer", "", CreateErrorAction::kFail, "", "D\\plain.txt"},
+  };
+  // The last keeps files over 1 MiB (big.7z's) on the calling thread.
+  struct {
+    unsigned finishers, workers;
+    size_t budget, limit;
+  } threads[] = {{1, 0, size_t(64) << 20, SIZE_MAX}, {3, 0, size_t(64) << 20, SIZE_MAX},
+                 {4, 3, 1, size_t(1) << 20}};
+  for (const char* a : archives) {
+    for (const Setup& s : setups) {
+      RecordingWriter alone;
+      alone.fail_create = s.fail_create;
+      alone.action = s.action;
+      alone.link = s.link;
+      int want = Extract(a, alone);
+      const SplitLog seq(alone.log);
+      for (auto t : threads) {
+        zin::sevenz::ExtractOptions o;
+        o.finishers = t.finishers;
+        o.workers = t.workers;
+        o.memory_budget = t.budget;
+        o.finish_limit = t.limit;
+        DetachingWriter w;
+        w.fail_create = s.fail_create;
+        w.action = s.action;
+        w.link = s.link;
+        w.keep = s.keep;
+        const std::string where = std::string(a) + ", " + s.what + ", " +
+                                  std::to_string(t.finishers) + " finishers";
+        EXPECT_EQ(Extract(a, w, o), want) << where;
+        SplitLog got(w.log);
+        EXPECT_EQ(got.made, seq.made) << where;
+        EXPECT_EQ(got.reports, seq.reports) << where;
+        const bool big = std::string(a) == "big.7z";
+        for (auto& f : seq.finishing) {
+          auto d = w.files.find(f.first);
+          if (f.first == s.keep || (big && t.limit < alone.data.size())) {
+            EXPECT_EQ(d, w.files.end()) << where;
+            EXPECT_EQ(got.finishing[f.first], f.second) << where;
+            continue;
+          }
+          ASSERT_NE(d, w.files.end()) << where << " " << f.first;
+          EXPECT_EQ(d->second->log, f.second) << where << " " << f.first;
+        }
+        if (big && t.limit >= alone.data.size()) {
+          ASSERT_EQ(w.files.size(), 1u);
+          EXPECT_EQ(w.files.begin()->second->data, alone.data) << where;
+          EXPECT_EQ(w.files.begin()->second->pieces, alone.pieces) << where;
+        }
+      }
+    }
+  }
+}
+
+// A detached file that cannot be written or closed: removed and reported as
+// on the calling thread, and every file made after it is removed again with
+// no done callback, a file kept on the writer too; the files before it are
+// done. Whatever the timing.
+TEST(ExtractLoop, FinishingFailureRemovesWhatCameAfterIt) {
+  struct {
+    const char* archive;
+    const char* path;
+    bool close;
+    const char* failed;
+    const char* keep;  // a later file kept on the writer
+  } cases[] = {
+      {"basic.7z", "D\\a\\b\\c.txt", false, "failed D\\a\\b\\c.txt 1 112", ""},
+      {"basic.7z", "D\\plain.txt", true, "failed D\\plain.txt 2 5", ""},
+      {"multi.7z", "D\\deep\\er\\f04.bin", false, "failed D\\deep\\er\\f04.bin 1 112", ""},
+      {"one.7z", "D\\top\\f06.bin", true, "failed D\\top\\f06.bin 2 5", ""},
+      {"basic.7z", "D\\a\\b\\c.txt", false, "failed D\\a\\b\\c.txt 1 112", "D\\plain.txt"},
+      {"one.7z", "D\\top\\f03.bin", true, "failed D\\top\\f03.bin 2 5", "D\\top\\f06.bin"},
+  };
+  for (auto c : cases) {
+    for (unsigned finishers : {1u, 4u}) {
+      zin::sevenz::ExtractOptions o;
+      o.finishers = finishers;
+      o.finish_limit = SIZE_MAX;  // every file of the fixtures is handed over
+      o.workers = 2;
+      DetachingWriter w;
+      w.keep = c.keep;
+      (c.close ? w.fail_detached_close : w.fail_detached_write) = c.path;
+      const std::string where = std::string(c.archive) + " " + c.path;
+      EXPECT_EQ(Extract(c.archive, w, o), 11) << where;
+      auto failed = std::find(w.log.begin(), w.log.end(), c.failed);
+      ASSERT_NE(failed, w.log.end()) << where;
+      ASSERT_NE(failed, w.log.begin());
+      EXPECT_EQ(*(failed - 1), std::string("remove ") + c.path) << where;
+      EXPECT_EQ(std::count_if(w.log.begin(), w.log.end(),
+                              [](const std::string& l) { return l.rfind("failed ", 0) == 0; }),
+                1) << where;
+      bool after = false;
+      for (const std::string& l : w.log) {
+        if (l == std::string("create ") + c.path) {
+          after = true;
+          continue;
+        }
+        if (l.rfind("create ", 0) == 0) {
+          const std::string p = l.substr(7);
+          bool removed = std::count(w.log.begin(), w.log.end(), "remove " + p) == 1;
+          bool done = std::count(w.log.begin(), w.log.end(), "done " + p) == 1;
+          EXPECT_EQ(removed, after) << where << " " << p;
+          EXPECT_EQ(done, !after) << where << " " << p;
+          if (p == c.keep) continue;
+          ASSERT_TRUE(w.files.count(p)) << p;
+          EXPECT_EQ(w.files[p]->log.back().rfind("close ", 0), 0u) << where << " " << p;
+        }
+      }
+      EXPECT_EQ(w.log.back().rfind("done ", 0), std::string::npos) << where;
     }
   }
 }
@@ -341,7 +556,9 @@ TEST(ExtractStream, ReadAndSeek) {
   EXPECT_EQ(buf[0], 5);
 }
 
-// Lua_UnCompress7z in file mode, checked on disk with the platform.
+// Lua_UnCompress7z in file mode, checked on disk with the platform: into a
+// new folder (files finished on other threads) and again over what the
+// first run left (files replaced on the calling thread).
 TEST(ExtractDisk, StoredTimesAndAttributes) {
   wchar_t tmp[MAX_PATH];
   GetTempPathW(MAX_PATH, tmp);
@@ -350,7 +567,6 @@ TEST(ExtractDisk, StoredTimesAndAttributes) {
   std::string d8(dest.begin(), dest.end());
   std::string src = "assert(Lua_UnCompress7z([[" + std::string(kFixtures) + "basic.7z]], [[" + d8 +
                     "]], true) == true)";
-  ASSERT_TRUE(ZINScriptEngine::Lock().DoBuffer(src.data(), src.size(), "x7"));
   struct {
     const wchar_t* rel;
     DWORD attrs;
@@ -358,16 +574,20 @@ TEST(ExtractDisk, StoredTimesAndAttributes) {
   } files[] = {{L"\\ro.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, kT2001},
                {L"\\plain.txt", FILE_ATTRIBUTE_ARCHIVE, kT2001},
                {L"\\a\\b\\c.txt", FILE_ATTRIBUTE_ARCHIVE, kT2010}};
-  for (auto f : files) {
-    std::wstring p = dest + f.rel;
-    EXPECT_EQ(GetFileAttributesW(p.c_str()), f.attrs) << N(std::u16string(p.begin(), p.end()));
-    HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    FILETIME c, a, m;
-    ASSERT_TRUE(GetFileTime(h, &c, &a, &m));
-    CloseHandle(h);
-    EXPECT_EQ((uint64_t(m.dwHighDateTime) << 32) | m.dwLowDateTime, f.mtime);
+  for (int run = 1; run <= 2; ++run) {
+    ASSERT_TRUE(ZINScriptEngine::Lock().DoBuffer(src.data(), src.size(), "x7")) << run;
+    for (auto f : files) {
+      std::wstring p = dest + f.rel;
+      EXPECT_EQ(GetFileAttributesW(p.c_str()), f.attrs)
+          << N(std::u16string(p.begin(), p.end())) << " run " << run;
+      HANDLE h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      FILETIME c, a, m;
+      ASSERT_TRUE(GetFileTime(h, &c, &a, &m));
+      CloseHandle(h);
+      EXPECT_EQ((uint64_t(m.dwHighDateTime) << 32) | m.dwLowDateTime, f.mtime) << run;
+    }
   }
   EXPECT_TRUE(GetFileAttributesW((dest + L"\\a\\d").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }

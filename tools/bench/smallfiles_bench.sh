@@ -222,15 +222,16 @@ run_one() {
   clean_all
   case "$what" in
     ours|ours1|nsis)
-      local exe args=(/InstallSlience true) dst="$OURS_UNIX" finish=()
+      # Ours commits its install record beside the files.
+      local exe args=(/InstallSlience true) dst="$OURS_UNIX" finish=() extra=(--extra Uninst.rec)
       exe="$(dos "$S/$k/ZelvoSetup.exe")"
       [[ $what == ours1 ]] && finish=(ZIN_FINISH_THREADS=0)
       if [[ $what == nsis ]]; then
-        exe="$(dos "$S/$k/NsisSetup.exe")"; args=(/S "/D=$NSIS_DIR"); dst="$NSIS_UNIX"
+        exe="$(dos "$S/$k/NsisSetup.exe")"; args=(/S "/D=$NSIS_DIR"); dst="$NSIS_UNIX"; extra=()
       fi
       out="$(env "${finish[@]}" taskset -c "$cpus" wine "$B/peakrun.exe" "$exe" "${args[@]}" | tr -d '\r')"
       [[ $out == exit=0\ * ]] || { echo "smallfiles_bench: $what of $k failed: $out" >&2; exit 1; }
-      python3 "$root/tools/bench/checktree.py" "$p" "$dst" >"$S/check.txt" ||
+      python3 "$root/tools/bench/checktree.py" "$p" "$dst" "${extra[@]}" >"$S/check.txt" ||
         { echo "smallfiles_bench: $what of $k: installed files differ:" >&2; cat "$S/check.txt" >&2; exit 1; }
       ;;
     empty|data)

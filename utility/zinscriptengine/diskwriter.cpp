@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cvybaselog.h"
+#include "diskoutput.h"
 #include "extractrecords.h"
 #include "reparsepath.h"
 #include "strconv.h"
@@ -104,14 +105,14 @@ DiskWriter::Seen DiskWriter::Lookup(const std::wstring& p) {
   Seen s;
   size_t cut = p.find_last_of(L'\\');
   if (cut != std::wstring::npos && cut + 1 < p.size()) {
-    std::wstring folder = Upper(p.substr(0, cut));
+    const std::wstring& folder = FolderKey(p, cut);
     auto it = listed_.find(folder);
     if (it == listed_.end()) {
       std::optional<Listing> listed = ListFolder(p.substr(0, cut));
       if (listed) it = listed_.emplace(folder, std::move(*listed)).first;
     }
     if (it != listed_.end()) {
-      auto name = it->second.find(Upper(p.substr(cut + 1)));
+      auto name = it->second.find(NameKey(p, cut));
       if (name != it->second.end()) {
         s.exists = true;
         s.attributes = name->second;
@@ -127,11 +128,30 @@ DiskWriter::Seen DiskWriter::Lookup(const std::wstring& p) {
   return s;
 }
 
+// A file's path comes several times in a row (the link check, the
+// creation, the listing's update) and a folder's files come together: the
+// last folder and the last path keep their capitals.
+const std::wstring& DiskWriter::FolderKey(const std::wstring& p, size_t cut) {
+  if (key_folder_of_.size() != cut || p.compare(0, cut, key_folder_of_) != 0) {
+    key_folder_of_.assign(p, 0, cut);
+    key_folder_ = Upper(key_folder_of_);
+  }
+  return key_folder_;
+}
+
+const std::wstring& DiskWriter::NameKey(const std::wstring& p, size_t cut) {
+  if (key_path_of_ != p) {
+    key_path_of_ = p;
+    key_name_ = Upper(p.substr(cut + 1));
+  }
+  return key_name_;
+}
+
 void DiskWriter::Remember(const std::wstring& p, uint32_t attributes) {
   size_t cut = p.find_last_of(L'\\');
   if (cut == std::wstring::npos) return;
-  auto it = listed_.find(Upper(p.substr(0, cut)));
-  if (it != listed_.end()) it->second[Upper(p.substr(cut + 1))] = attributes;
+  auto it = listed_.find(FolderKey(p, cut));
+  if (it != listed_.end()) it->second[NameKey(p, cut)] = attributes;
   // A folder this writer made holds nothing yet: it is never listed.
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) listed_.emplace(Upper(p), Listing());
 }
@@ -139,8 +159,8 @@ void DiskWriter::Remember(const std::wstring& p, uint32_t attributes) {
 void DiskWriter::Forget(const std::wstring& p) {
   size_t cut = p.find_last_of(L'\\');
   if (cut == std::wstring::npos) return;
-  auto it = listed_.find(Upper(p.substr(0, cut)));
-  if (it != listed_.end()) it->second.erase(Upper(p.substr(cut + 1)));
+  auto it = listed_.find(FolderKey(p, cut));
+  if (it != listed_.end()) it->second.erase(NameKey(p, cut));
 }
 
 bool DiskWriter::EntryOf(const std::wstring& p, bool folder, bool there,
@@ -206,6 +226,7 @@ bool DiskWriter::CreateOutput(const std::u16string& path, uint32_t* error) {
       }
       if (::MoveFileExW(p.c_str(), aside.c_str(), 0)) {
         aside_ = aside;
+        aside_of_ = p;
         aside_in_tx_ = journaled;
         // Put back as it was, should it go back.
         if (cleared) ::SetFileAttributesW(aside.c_str(), s.attributes);
@@ -301,14 +322,6 @@ bool DiskWriter::Close(uint32_t* error) {
   if (!closed) *error = ::GetLastError();
   if (!attributes_done) ::SetFileAttributesW(W(path_).c_str(), attributes_);
   pending_time_ = pending_attributes_ = false;
-  // The replaced file goes once the new one is complete; a transaction keeps
-  // it until its commit.
-  if (closed && !aside_.empty()) {
-    if (!aside_in_tx_ && !DeleteFileAnyway(aside_))
-      ZIN_LOG("replaced file {} could not be removed, error {}", WideToAnsi(aside_),
-              ::GetLastError());
-    aside_.clear();
-  }
   return closed;
 }
 
@@ -318,7 +331,7 @@ sevenz::CreateErrorAction DiskWriter::OnCreateError(const std::u16string& path, 
   // The callback may move or remove the file: it is looked at again.
   Forget(W(path));
   size_t cut = W(path).find_last_of(L'\\');
-  if (cut != std::wstring::npos) listed_.erase(Upper(W(path).substr(0, cut)));
+  if (cut != std::wstring::npos) listed_.erase(FolderKey(W(path), cut));
   switch (on_create_error_->Call(W(path), error)) {
     case 0: return CreateErrorAction::kRetry;
     case 1: return CreateErrorAction::kSkip;
@@ -326,7 +339,16 @@ sevenz::CreateErrorAction DiskWriter::OnCreateError(const std::u16string& path, 
   }
 }
 
+// The replaced file goes once the new one is done, not at its close: a
+// failed write is closed before it is removed, and the removal puts the
+// replaced file back. A transaction keeps it until its commit.
 void DiskWriter::OnFileDone(const std::u16string& path) {
+  if (!aside_.empty() && W(path) == aside_of_) {
+    if (!aside_in_tx_ && !DeleteFileAnyway(aside_))
+      ZIN_LOG("replaced file {} could not be removed, error {}", WideToAnsi(aside_),
+              ::GetLastError());
+    aside_.clear();
+  }
   if (on_done_) on_done_->Call(W(path));
 }
 
@@ -343,7 +365,7 @@ bool DiskWriter::IsReparsePoint(const std::u16string& path) {
   if (s.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
   if (s.attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
   // Only a file that is there is opened: a fresh folder costs nothing.
-  std::wstring folder = Upper(p.substr(0, cut));
+  const std::wstring& folder = FolderKey(p, cut);
   auto it = final_.find(folder);
   if (it == final_.end()) it = final_.emplace(folder, FinalPath(p.substr(0, cut))).first;
   return IsLinkedFile(p, it->second);
@@ -360,8 +382,9 @@ void DiskWriter::RemovePartial(const std::u16string& path) {
     return;
   }
   Forget(p);
-  // The file it was to replace goes back.
-  if (!aside_.empty()) {
+  // The file it was to replace goes back (a detached file replaced none;
+  // it may be removed after later files were made).
+  if (!aside_.empty() && p == aside_of_) {
     if (::MoveFileExW(aside_.c_str(), p.c_str(), 0))
       Remember(p, FILE_ATTRIBUTE_NORMAL);
     else
@@ -394,6 +417,13 @@ bool DiskWriter::Open(const std::wstring& p) {
   file_.reset(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   return static_cast<bool>(file_);
+}
+
+// Only a file that replaces nothing: removing it after a failure before it
+// loses nothing, and closing it has nothing to settle here.
+std::unique_ptr<sevenz::IOutputFile> DiskWriter::Detach(const std::u16string& path) {
+  if (!file_ || !aside_.empty()) return nullptr;
+  return std::unique_ptr<sevenz::IOutputFile>(new OutputFile(std::move(file_), W(path)));
 }
 
 }  // namespace extract

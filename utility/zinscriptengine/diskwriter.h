@@ -2,13 +2,14 @@
 // on disk, with the script callbacks deciding about files that cannot be
 // created. A file that is there already is moved aside first and the new
 // one written in its place (a hard link to it is never written through);
-// the moved file is deleted once the new one is closed, or put back when
-// writing fails. Inside an open install transaction every change is
-// journaled ahead and the moved file waits for the commit.
+// the moved file is deleted once the new one is done, or put back when
+// writing or closing it fails. Inside an open install transaction every
+// change is journaled ahead and the moved file waits for the commit.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -39,6 +40,8 @@ class DiskWriter : public sevenz::IFileWriter {
   void RemovePartial(const std::u16string& path) override;
   void OnFailed(const std::u16string& path, sevenz::FailedStep step, uint32_t error) override;
   void OnEntry(uint64_t size, bool has_crc, uint32_t crc) override;
+  // The open file as an OutputFile when it replaces nothing.
+  std::unique_ptr<sevenz::IOutputFile> Detach(const std::u16string& path) override;
 
  private:
   // What the folder's listing says of a path.
@@ -47,6 +50,10 @@ class DiskWriter : public sevenz::IFileWriter {
     uint32_t attributes = 0;
   };
   Seen Lookup(const std::wstring& p);
+  // The folder (p up to cut) and the name (after cut) of p in capitals, as
+  // the listings hold them.
+  const std::wstring& FolderKey(const std::wstring& p, size_t cut);
+  const std::wstring& NameKey(const std::wstring& p, size_t cut);
   void Remember(const std::wstring& p, uint32_t attributes);
   void Forget(const std::wstring& p);
   bool Open(const std::wstring& p);
@@ -60,6 +67,8 @@ class DiskWriter : public sevenz::IFileWriter {
   // Per folder (in capitals), the names (in capitals, long and short) and
   // attributes of what it holds, listed once and kept up to date.
   std::unordered_map<std::wstring, std::unordered_map<std::wstring, uint32_t>> listed_;
+  // The last folder and path given to FolderKey and NameKey, and their keys.
+  std::wstring key_folder_of_, key_folder_, key_path_of_, key_name_;
   // Per folder (in capitals), its final path (FinalPath).
   std::unordered_map<std::wstring, std::wstring> final_;
   // The entry OnEntry announced.
@@ -68,6 +77,7 @@ class DiskWriter : public sevenz::IFileWriter {
   uint32_t entry_crc_ = 0;
   // Where the file the open output replaces was moved (empty: none).
   std::wstring aside_;
+  std::wstring aside_of_;  // the path it was moved from
   bool aside_in_tx_ = false;
   uint32_t next_aside_ = 1;
   UniqueFile file_;

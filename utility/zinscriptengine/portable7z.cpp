@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -317,6 +319,166 @@ class BlockQueue {
   std::atomic<bool> stop_{false};
 };
 
+// The files the writer detaches, written, stamped and closed on threads of
+// their own while the calling thread goes on. Jobs are reported back on the
+// calling thread in the order they were handed over.
+class Finisher {
+ public:
+  Finisher(IFileWriter& out, unsigned threads) : out_(out) {
+    for (unsigned k = 0; k < threads; ++k) {
+      try {
+        threads_.emplace_back([this] { Work(); });
+      } catch (...) {
+        break;  // fewer threads; none: files stay on the writer
+      }
+    }
+  }
+
+  ~Finisher() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      stop_ = true;
+      todo_changed_.notify_all();
+      done_changed_.wait(lock, [this] { return todo_.empty() && started_ == finished_; });
+    }
+    todo_changed_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  bool Active() const { return !threads_.empty(); }
+  bool Idle() const { return jobs_.empty(); }
+
+  // Hands the file over; its bytes must stay until it is reported. Waits
+  // while kWindow files are in hand, reporting the finished ones.
+  int Submit(std::unique_ptr<IOutputFile> file, const std::u16string& path, const uint8_t* data,
+             size_t size, bool has_time, uint64_t time, bool has_attributes, uint32_t attributes) {
+    std::unique_ptr<Job> job(new Job);
+    job->file = std::move(file);
+    job->path = path;
+    job->data = data;
+    job->size = size;
+    job->has_time = has_time;
+    job->time = time;
+    job->has_attributes = has_attributes;
+    job->attributes = attributes;
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      todo_.push_back(job.get());
+      jobs_.push_back(std::move(job));
+      // A thread woken finishes every file handed over by then: waking one
+      // per few files saves most of the wake-ups.
+      wake = todo_.size() >= kBatch;
+    }
+    if (wake) todo_changed_.notify_one();
+    return Report(kWindow - 1);
+  }
+
+  // Reports the finished files at the front, OnFileDone for each, waiting
+  // until no more than keep are left in hand. At the first that failed,
+  // waits for the rest, removes it and every file after it (they were made
+  // after the failure), reports the failure and returns kWriteFailed with
+  // nothing left in hand.
+  int Report(size_t keep) {
+    while (!jobs_.empty()) {
+      Job* front = jobs_.front().get();
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!front->finished) {
+          if (jobs_.size() <= keep) return kOk;
+          todo_changed_.notify_all();
+          done_changed_.wait(lock, [front] { return front->finished; });
+        }
+      }
+      if (front->step != kNone) return Fail();
+      std::u16string path = std::move(front->path);
+      jobs_.pop_front();
+      out_.OnFileDone(path);
+    }
+    return kOk;
+  }
+
+ private:
+  static constexpr size_t kWindow = 32;
+  static constexpr size_t kBatch = 4;
+  static constexpr int kNone = -1;
+
+  struct Job {
+    std::unique_ptr<IOutputFile> file;
+    std::u16string path;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    bool has_time = false, has_attributes = false;
+    uint64_t time = 0;
+    uint32_t attributes = 0;
+    int step = kNone;  // the FailedStep that failed
+    uint32_t error = 0;
+    bool finished = false;
+  };
+
+  int Fail() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      todo_changed_.notify_all();
+      done_changed_.wait(lock, [this] { return todo_.empty() && started_ == finished_; });
+    }
+    Job& first = *jobs_.front();
+    out_.RemovePartial(first.path);
+    out_.OnFailed(first.path, static_cast<FailedStep>(first.step), first.error);
+    for (size_t k = 1; k < jobs_.size(); ++k) out_.RemovePartial(jobs_[k]->path);
+    jobs_.clear();
+    return kWriteFailed;
+  }
+
+  static void Finish(Job& job) {
+    IOutputFile& f = *job.file;
+    uint32_t error = 0;
+    for (size_t done = 0; done < job.size;) {
+      size_t piece = job.size - done < kWritePiece ? job.size - done : kWritePiece;
+      if (!f.Write(job.data + done, piece, &error)) {
+        uint32_t ignored = 0;
+        f.Close(&ignored);
+        job.step = static_cast<int>(FailedStep::kWrite);
+        job.error = error;
+        return;
+      }
+      done += piece;
+    }
+    if (job.has_time) f.SetModifiedTime(job.time);
+    if (job.has_attributes) f.SetAttributes(job.attributes);
+    if (!f.Close(&error)) {
+      job.step = static_cast<int>(FailedStep::kClose);
+      job.error = error;
+    }
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      todo_changed_.wait(lock, [this] { return stop_ || !todo_.empty(); });
+      if (todo_.empty()) return;
+      Job* job = todo_.front();
+      todo_.pop_front();
+      ++started_;
+      lock.unlock();
+      Finish(*job);
+      lock.lock();
+      job->finished = true;
+      ++finished_;
+      done_changed_.notify_all();
+    }
+  }
+
+  IFileWriter& out_;
+  std::vector<std::thread> threads_;
+  std::deque<std::unique_ptr<Job>> jobs_;  // in hand, in order (calling thread only)
+  std::mutex mutex_;
+  std::condition_variable todo_changed_, done_changed_;
+  std::deque<Job*> todo_;  // not started yet
+  size_t started_ = 0, finished_ = 0;
+  bool stop_ = false;
+};
+
 // The loop over the entries of an opened archive.
 int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16string& dest,
                    IFileWriter& out, const ExtractOptions& options) {
@@ -329,6 +491,14 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
   // with kNoMemory; the decoder reports its own allocation failures.
   try {
     BlockQueue blocks(db, &source, options);
+    // Detached files, reported before anything else happens that the
+    // script or the caller sees; their bytes lie in the block of finishing.
+    Finisher finisher(out, options.finishers);
+    UInt32 finishing = kNoFolder;
+    auto settled = [&] {
+      res = finisher.Report(0);
+      return res == kOk;
+    };
     for (UInt32 i = 0; res == SZ_OK && i < db->NumFiles; ++i) {
       size_t len = SzArEx_GetFileNameUtf16(db, i, nullptr);
       if (name16.size() < len) name16.resize(len);
@@ -337,6 +507,7 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
       full.reserve(root + name.size() + 1);
       full.assign(dest).append(1, u'\\').append(name);
       if (!IsSafeEntryName(name)) {
+        if (!settled()) break;
         out.OnRefusedEntry(name);
         res = kRefusedEntry;
         break;
@@ -346,6 +517,7 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
       size_t size = 0;
       // Files without data have no block.
       if (!is_dir && db->FileToFolder[i] != kNoFolder) {
+        if (db->FileToFolder[i] != finishing && !finisher.Idle() && !settled()) break;
         res = blocks.FileData(i, &data, &size);
         if (res != SZ_OK) break;
       }
@@ -358,7 +530,7 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
         full[j] = u'\\';
         if (folders.count(folder)) continue;
         if (out.IsReparsePoint(folder)) {
-          out.OnFailed(folder, FailedStep::kLink, 0);
+          if (settled()) out.OnFailed(folder, FailedStep::kLink, 0);
           linked = true;
           break;
         }
@@ -369,7 +541,7 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
         if (full[j] == u'/') full[j] = u'\\';
       out.OnEntry(size, SzBitWithVals_Check(&db->CRCs, i) != 0, db->CRCs.Vals ? db->CRCs.Vals[i] : 0);
       if (linked || out.IsReparsePoint(full)) {
-        if (!linked) out.OnFailed(full, FailedStep::kLink, 0);
+        if (!linked && settled()) out.OnFailed(full, FailedStep::kLink, 0);
         res = kWriteFailed;
         break;
       }
@@ -382,6 +554,7 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
       }
       uint32_t error = 0;
       if (!out.CreateOutput(full, &error)) {
+        if (!settled()) break;
         CreateErrorAction action =
             error == 0 ? CreateErrorAction::kFail : out.OnCreateError(full, error);
         if (action == CreateErrorAction::kSkip) continue;
@@ -390,6 +563,19 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
           res = kWriteFailed;
           break;
         }
+      }
+      std::unique_ptr<IOutputFile> detached;
+      if (finisher.Active() && size <= options.finish_limit) detached = out.Detach(full);
+      if (detached) {
+        const bool has_time = SzBitWithVals_Check(&db->MTime, i);
+        const bool has_attributes = SzBitWithVals_Check(&db->Attribs, i);
+        uint64_t time = 0;
+        if (has_time) time = (uint64_t(db->MTime.Vals[i].High) << 32) | db->MTime.Vals[i].Low;
+        if (db->FileToFolder[i] != kNoFolder) finishing = db->FileToFolder[i];
+        res = finisher.Submit(std::move(detached), full, data, size, has_time, time,
+                              has_attributes,
+                              has_attributes ? WindowsAttributes(db->Attribs.Vals[i]) : 0);
+        continue;
       }
       bool written = true;
       for (size_t done = 0; done < size && written;) {
@@ -401,7 +587,7 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
         uint32_t ignored = 0;
         out.Close(&ignored);
         out.RemovePartial(full);
-        out.OnFailed(full, FailedStep::kWrite, error);
+        if (settled()) out.OnFailed(full, FailedStep::kWrite, error);
         res = kWriteFailed;
         break;
       }
@@ -413,12 +599,21 @@ int ExtractEntries(const CSzArEx* db, IArchiveSource& source, const std::u16stri
         out.SetAttributes(full, WindowsAttributes(db->Attribs.Vals[i]));
       if (!out.Close(&error)) {
         out.RemovePartial(full);
-        out.OnFailed(full, FailedStep::kClose, error);
+        if (settled()) out.OnFailed(full, FailedStep::kClose, error);
         res = kWriteFailed;
+        break;
+      }
+      // Written while the detached files before it were finished: one of
+      // them failing removes this one too (it comes after the failure).
+      if (!settled()) {
+        out.RemovePartial(full);
         break;
       }
       out.OnFileDone(full);
     }
+    // After the last entry or a decoder error: the detached files before it.
+    int reported = finisher.Report(0);
+    if (reported != kOk) res = reported;
   } catch (const std::bad_alloc&) {
     res = kNoMemory;
   }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <7zTypes.h>
@@ -28,6 +29,18 @@ enum class CreateErrorAction { kRetry, kSkip, kFail };
 
 // The step at which an output file failed.
 enum class FailedStep { kCreate, kWrite, kClose, kLink };
+
+// A file that CreateOutput opened, handed over to be written, stamped and
+// closed on a finishing thread (one thread at a time calls it).
+class IOutputFile {
+ public:
+  virtual ~IOutputFile() = default;
+  // As IFileWriter's calls of the same names.
+  virtual bool Write(const uint8_t* data, size_t size, uint32_t* error) = 0;
+  virtual void SetModifiedTime(uint64_t filetime) = 0;
+  virtual void SetAttributes(uint32_t attributes) = 0;
+  virtual bool Close(uint32_t* error) = 0;
+};
 
 // The platform side of the loop. Paths are full paths: the destination, "\"
 // and the entry name with "\" between its components (a stored "/" or "\"
@@ -64,9 +77,16 @@ class IFileWriter {
   // there is none); the loop then stops with kWriteFailed.
   virtual void OnFailed(const std::u16string& path, FailedStep step, uint32_t error) = 0;
   virtual CreateErrorAction OnCreateError(const std::u16string& path, uint32_t error) = 0;
+  // The file at path is complete and stays: nothing removes it after this.
   virtual void OnFileDone(const std::u16string& path) = 0;
   // An entry refused by IsSafeEntryName (its name as stored).
   virtual void OnRefusedEntry(const std::u16string& name) = 0;
+  // The file CreateOutput has just opened at path, handed over to be
+  // finished off the calling thread while later entries go on; only a file
+  // that nothing was in before, so that removing it again loses nothing.
+  // Null (the default) keeps it here: Write, SetModifiedTime, SetAttributes
+  // and Close follow.
+  virtual std::unique_ptr<IOutputFile> Detach(const std::u16string& /*path*/) { return nullptr; }
 };
 
 // Archive bytes that several threads may read at once.
@@ -115,6 +135,17 @@ struct ExtractOptions {
   size_t memory_budget = size_t(64) << 20;
   // Called first on every worker thread.
   void (*on_worker_start)() = nullptr;
+  // Threads that write, stamp and close the files the writer detaches while
+  // the calling thread creates the next ones; 0 finishes every file on the
+  // calling thread. A detached file's OnFileDone still comes on the calling
+  // thread, in archive order, once it is closed; the detached files are all
+  // reported before any other script callback, any failure, a file kept on
+  // the writer, and the return.
+  unsigned finishers = 0;
+  // Largest file handed to them: a larger file's time goes into its bytes,
+  // which the calling thread writes as fast, and finishing it elsewhere
+  // takes processor time from the decoding threads.
+  size_t finish_limit = size_t(64) << 10;
 };
 
 // True when an entry name stays below the destination: no empty name, no

@@ -1,0 +1,59 @@
+#include "diskoutput.h"
+
+#include "unattended.h"
+
+namespace zin {
+namespace extract {
+
+bool OutputFile::Write(const uint8_t* data, size_t size, uint32_t* error) {
+  // As the writer's own files: a cancelled run writes no more.
+  if (CancelRequested()) {
+    *error = ERROR_CANCELLED;
+    return false;
+  }
+  DWORD written = 0;
+  if (::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
+      written == size)
+    return true;
+  // A short write without an error code is a full disk.
+  DWORD e = ::GetLastError();
+  *error = e ? e : ERROR_DISK_FULL;
+  return false;
+}
+
+void OutputFile::SetModifiedTime(uint64_t filetime) {
+  pending_time_ = true;
+  time_ = filetime;
+}
+
+void OutputFile::SetAttributes(uint32_t attributes) {
+  pending_attributes_ = true;
+  attributes_ = attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+// Time and attributes in one call through the handle; where that is refused,
+// the time through the handle and the attributes by name once it is closed.
+bool OutputFile::Close(uint32_t* error) {
+  bool attributes_done = !pending_attributes_;
+  if (pending_time_ || pending_attributes_) {
+    FILE_BASIC_INFO info = {};  // zero fields stay unchanged
+    if (pending_time_) info.LastWriteTime.QuadPart = static_cast<LONGLONG>(time_);
+    if (pending_attributes_) info.FileAttributes = attributes_;
+    if (::SetFileInformationByHandle(file_.get(), FileBasicInfo, &info, sizeof info)) {
+      attributes_done = true;
+    } else if (pending_time_) {
+      FILETIME ft;
+      ft.dwLowDateTime = static_cast<DWORD>(time_);
+      ft.dwHighDateTime = static_cast<DWORD>(time_ >> 32);
+      ::SetFileTime(file_.get(), nullptr, nullptr, &ft);
+    }
+  }
+  bool closed = ::CloseHandle(file_.release()) != 0;
+  if (!closed) *error = ::GetLastError();
+  if (!attributes_done) ::SetFileAttributesW(path_.c_str(), attributes_);
+  pending_time_ = pending_attributes_ = false;
+  return closed;
+}
+
+}  // namespace extract
+}  // namespace zin

@@ -1,0 +1,34 @@
+// One output file of the disk writer, finished off the calling thread:
+// written, given its stored time and attributes through the open handle,
+// closed.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "portable7z.h"
+#include "winhandles.h"
+
+namespace zin {
+namespace extract {
+
+class OutputFile : public sevenz::IOutputFile {
+ public:
+  OutputFile(UniqueFile file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}
+
+  bool Write(const uint8_t* data, size_t size, uint32_t* error) override;
+  void SetModifiedTime(uint64_t filetime) override;
+  void SetAttributes(uint32_t attributes) override;
+  bool Close(uint32_t* error) override;
+
+ private:
+  UniqueFile file_;
+  std::wstring path_;
+  bool pending_time_ = false, pending_attributes_ = false;
+  uint64_t time_ = 0;
+  uint32_t attributes_ = 0;
+};
+
+}  // namespace extract
+}  // namespace zin
