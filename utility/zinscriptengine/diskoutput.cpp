@@ -5,20 +5,23 @@
 namespace zin {
 namespace extract {
 
-bool OutputFile::Write(const uint8_t* data, size_t size, uint32_t* error) {
-  // As the writer's own files: a cancelled run writes no more.
+bool WriteOutput(HANDLE file, const uint8_t* data, size_t size, uint32_t* error) {
+  // A cancelled run writes no more: the loop stops and the install rolls back.
   if (CancelRequested()) {
     *error = ERROR_CANCELLED;
     return false;
   }
   DWORD written = 0;
-  if (::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
-      written == size)
+  if (::WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) && written == size)
     return true;
   // A short write without an error code is a full disk.
   DWORD e = ::GetLastError();
   *error = e ? e : ERROR_DISK_FULL;
   return false;
+}
+
+bool OutputFile::Write(const uint8_t* data, size_t size, uint32_t* error) {
+  return WriteOutput(file_.get(), data, size, error);
 }
 
 void OutputFile::SetModifiedTime(uint64_t filetime) {

@@ -13,6 +13,10 @@
 namespace zin {
 namespace extract {
 
+// Writes size bytes to an output file of the extraction; false with the
+// Win32 error when it cannot (a cancelled run, a short write: a full disk).
+bool WriteOutput(HANDLE file, const uint8_t* data, size_t size, uint32_t* error);
+
 class OutputFile : public sevenz::IOutputFile {
  public:
   OutputFile(UniqueFile file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}

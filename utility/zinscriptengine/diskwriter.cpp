@@ -273,19 +273,7 @@ bool DiskWriter::CreateOutput(const std::u16string& path, uint32_t* error) {
 }
 
 bool DiskWriter::Write(const uint8_t* data, size_t size, uint32_t* error) {
-  // A cancelled run writes no more: the loop stops and the install rolls back.
-  if (CancelRequested()) {
-    *error = ERROR_CANCELLED;
-    return false;
-  }
-  DWORD written = 0;
-  if (::WriteFile(file_.get(), data, static_cast<DWORD>(size), &written, nullptr) &&
-      written == size)
-    return true;
-  // A short write without an error code is a full disk.
-  DWORD e = ::GetLastError();
-  *error = e ? e : ERROR_DISK_FULL;
-  return false;
+  return WriteOutput(file_.get(), data, size, error);
 }
 
 // The stored time and attributes are applied together through the open
