@@ -41,7 +41,9 @@ if(TARGET zelvo_setup)
             --from ${ZIN_TEST_BIN}/install/upgrade_next --files 3000 --stamp ${_bulk_dir}.stamp
     DEPENDS ${DEPLOY_DIR}/bulkpayload.py ${ZIN_TEST_BIN}/install/upgrade_next.stamp
     COMMENT "test payload bulk_next" VERBATIM)
-  zin_add_installer(fx_bulk_next CONFIG ${CMAKE_BINARY_DIR}/gen/tests/upgrade_next.lua
+  # The version is given: install/tests.cmake writes that configuration after
+  # this group is read, so a first configure finds no file to read it from.
+  zin_add_installer(fx_bulk_next CONFIG ${CMAKE_BINARY_DIR}/gen/tests/upgrade_next.lua VERSION 2.0.1.0
     INSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/instscript.lua UNINSTALL_SCRIPT ${ZIN_SCRIPTS_DIR}/uninstscript.lua
     PAYLOAD_DIR ${_bulk_dir} PAYLOAD_STAMP ${_bulk_dir}.stamp SKIN_ZIP ${ZIN_SKIN_ZIP} ICON ${ZIN_SKIN_ICON}
     OUTPUT_DIR ${ZIN_TEST_BIN}/install OUTPUT_NAME ZelvoBulkSetup STAT_LIB_SHA256 "$<TARGET_FILE:qmstat>")
