@@ -40,7 +40,7 @@ def differing(shot, origin, pic, regions):
 def main(argv):
     if len(argv) < 6 or "--want" not in argv or "--not" not in argv:
         sys.exit(__doc__)
-    shot_path, origin, scale, spec = argv[:4]
+    shot_path, origin, scale, areas = argv[:4]
     rest = argv[4:]
     w, n = rest.index("--want"), rest.index("--not")
     want = rest[w + 1:n] if w < n else rest[w + 1:]
@@ -49,11 +49,11 @@ def main(argv):
         ox, oy = (int(v) for v in origin.split(","))
         s = int(scale)
         regions = []
-        for r in spec.split():
+        for r in areas.split():
             x, y, rw, rh = (int(v) for v in r.split(","))
             regions.append((x * s // 100, y * s // 100, rw * s // 100, rh * s // 100))
     except ValueError:
-        sys.exit(f"pictures: bad origin, scale or region: {origin} {scale} {spec}")
+        sys.exit(f"pictures: bad origin, scale or region: {origin} {scale} {areas}")
     if not want or not avoid or not regions:
         sys.exit(__doc__)
     shot = load(shot_path)

@@ -20,6 +20,22 @@ bool WriteOutput(HANDLE file, const uint8_t* data, size_t size, uint32_t* error)
   return false;
 }
 
+bool StampOutput(HANDLE file, bool has_time, uint64_t time, bool has_attributes,
+                 uint32_t attributes) {
+  if (!has_time && !has_attributes) return true;
+  FILE_BASIC_INFO info = {};  // zero fields stay unchanged
+  if (has_time) info.LastWriteTime.QuadPart = static_cast<LONGLONG>(time);
+  if (has_attributes) info.FileAttributes = attributes;
+  if (::SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info)) return true;
+  if (has_time) {
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(time);
+    ft.dwHighDateTime = static_cast<DWORD>(time >> 32);
+    ::SetFileTime(file, nullptr, nullptr, &ft);
+  }
+  return !has_attributes;
+}
+
 bool OutputFile::Write(const uint8_t* data, size_t size, uint32_t* error) {
   return WriteOutput(file_.get(), data, size, error);
 }
@@ -37,20 +53,8 @@ void OutputFile::SetAttributes(uint32_t attributes) {
 // Time and attributes in one call through the handle; where that is refused,
 // the time through the handle and the attributes by name once it is closed.
 bool OutputFile::Close(uint32_t* error) {
-  bool attributes_done = !pending_attributes_;
-  if (pending_time_ || pending_attributes_) {
-    FILE_BASIC_INFO info = {};  // zero fields stay unchanged
-    if (pending_time_) info.LastWriteTime.QuadPart = static_cast<LONGLONG>(time_);
-    if (pending_attributes_) info.FileAttributes = attributes_;
-    if (::SetFileInformationByHandle(file_.get(), FileBasicInfo, &info, sizeof info)) {
-      attributes_done = true;
-    } else if (pending_time_) {
-      FILETIME ft;
-      ft.dwLowDateTime = static_cast<DWORD>(time_);
-      ft.dwHighDateTime = static_cast<DWORD>(time_ >> 32);
-      ::SetFileTime(file_.get(), nullptr, nullptr, &ft);
-    }
-  }
+  bool attributes_done =
+      StampOutput(file_.get(), pending_time_, time_, pending_attributes_, attributes_);
   bool closed = ::CloseHandle(file_.release()) != 0;
   if (!closed) *error = ::GetLastError();
   if (!attributes_done) ::SetFileAttributesW(path_.c_str(), attributes_);

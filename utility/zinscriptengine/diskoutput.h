@@ -17,6 +17,12 @@ namespace extract {
 // Win32 error when it cannot (a cancelled run, a short write: a full disk).
 bool WriteOutput(HANDLE file, const uint8_t* data, size_t size, uint32_t* error);
 
+// Applies a stored time and attributes through the open handle in one call,
+// else the time alone; true when the attributes are applied (or none were
+// given), false when they are left for the caller to set by name.
+bool StampOutput(HANDLE file, bool has_time, uint64_t time, bool has_attributes,
+                 uint32_t attributes);
+
 class OutputFile : public sevenz::IOutputFile {
  public:
   OutputFile(UniqueFile file, std::wstring path) : file_(std::move(file)), path_(std::move(path)) {}

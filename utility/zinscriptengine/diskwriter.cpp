@@ -291,20 +291,8 @@ void DiskWriter::SetAttributes(const std::u16string& path, uint32_t attributes) 
 }
 
 bool DiskWriter::Close(uint32_t* error) {
-  bool attributes_done = !pending_attributes_;
-  if (pending_time_ || pending_attributes_) {
-    FILE_BASIC_INFO info = {};  // zero fields stay unchanged
-    if (pending_time_) info.LastWriteTime.QuadPart = static_cast<LONGLONG>(time_);
-    if (pending_attributes_) info.FileAttributes = attributes_;
-    if (::SetFileInformationByHandle(file_.get(), FileBasicInfo, &info, sizeof info)) {
-      attributes_done = true;
-    } else if (pending_time_) {
-      FILETIME ft;
-      ft.dwLowDateTime = static_cast<DWORD>(time_);
-      ft.dwHighDateTime = static_cast<DWORD>(time_ >> 32);
-      ::SetFileTime(file_.get(), nullptr, nullptr, &ft);
-    }
-  }
+  bool attributes_done =
+      StampOutput(file_.get(), pending_time_, time_, pending_attributes_, attributes_);
   HANDLE h = file_.release();
   bool closed = ::CloseHandle(h) != 0;
   if (!closed) *error = ::GetLastError();
