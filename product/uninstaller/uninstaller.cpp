@@ -9,7 +9,8 @@
 //   Uninstall.exe [/S] [/LOG=file]   /S: silent, no window, no feedback;
 //                                    /LOG=: the log's lines also go to that file
 // Exit codes (the installer's table, exitcodes.h): 0 removed, 1602 cancelled
-// by the user, 1603 not removed or the run ended abruptly.
+// by the user, 5 not run as an administrator (nothing removed), 1603 not
+// removed or the run ended abruptly.
 #include <windows.h>
 #include <objbase.h>
 #include <sddl.h>
@@ -22,6 +23,7 @@
 
 #include "cvybaselog.h"
 #include "exitcodes.h"
+#include "portable/adminrights.h"
 #include "installtx.h"
 #include "strconv.h"
 #include "uitexts.h"
@@ -29,6 +31,7 @@
 #include "unattended.h"
 #include "uninstdialogs.h"
 #include "uninstwindow.h"
+#include "win32util.h"
 #include "winhandles.h"
 #include "zinscriptengine.h"
 
@@ -383,6 +386,23 @@ int RunCopy(const Args& args) {
     std::string lang = zin::ChooseRunLanguage(zin::WideToUtf8(RecordedLanguage(r.product_key)),
                                               zin::WideToUtf8(e.GetGlobalText(zin::kGlobalLanguage)));
     e.SetGlobalText(zin::kGlobalLanguageUsed, zin::Utf8ToWide(lang));
+    // The install is per-machine: without administrator rights the uninstall
+    // would remove what the user may delete and fail on the rest, leaving a
+    // broken product. It ends before it removes (or settles) anything.
+    const zin::AdminMembership membership = zin::CurrentAdminMembership();
+    if (membership == zin::AdminMembership::kUnknown) ZIN_LOG("administrator rights could not be checked");
+    const zin::RightsDecision rights = zin::DecideRights(membership, true, args.silent);
+    if (rights != zin::RightsDecision::kGoOn) {
+      zin::DebugRecord(L"uninstaller: not elevated, nothing removed\r\n");
+      ZIN_LOG("no administrator rights (the Administrators group is not enabled): nothing removed");
+      if (rights == zin::RightsDecision::kEndWithBox)
+        zin::ShowMessageBox(nullptr,
+                            zin::UiText("uninstall.need_admin.text", L"卸载 {product} 需要管理员权限。请以管理员身份重新运行卸载程序。",
+                                        {{"product", product}}),
+                            zin::UiText("uninstall.title", L"卸载"), MB_ICONERROR | MB_OK);
+      schedule_self();
+      return zin::kExitAccessDenied;
+    }
     // An install of the product that was killed or failed is settled first:
     // the uninstall then sees a whole install (or none).
     if (!zin::tx::RecoverAtStart(r.product_key, {dir})) {

@@ -2,10 +2,14 @@
 # Every value of scripts/config_values.txt, one row each, set to a value of
 # its own and its effect seen: BeforeInit's globals (script), what a silent
 # install of a packaged product writes (install), the packaged skin and
-# version texts (package), the first page of its window (window), the skin
-# tool run on its own (skintool); a value the shipped code does not read is
-# documented as such (none); the demo's pieces are seen by the demo's tests
-# (elsewhere: the file and the effect it checks). Needs an X screen.
+# version texts (package), the first page of its window (window), its
+# Install button with the product running (running), a windowed install to
+# the completion page and its start button (complete), the windowed
+# uninstall (uninstall), what the report server received (report), a silent
+# install on a 32-bit system (x86), the completion page's start button of a
+# second product with those settings more (shell), the skin tool run on its own (skintool);
+# a value the shipped code does not read is documented as such (none). Needs
+# an X screen.
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/install/zelvo.sh"
 source "$ZIN_SOURCE/tests/window/wlib.sh"
@@ -27,14 +31,27 @@ server_is() {
   wine reg query "HKCR\\CLSID\\$1\\InprocServer32" /ve /reg:64 2>/dev/null | tr -d '\r' | grep -qiF "Tabula Data\\$2" ||
     fail "shell extension $1 not registered from $2"
 }
+# server32_is CLSID FILE: the 32-bit system's shell extension registered from FILE.
+# (regsvr32 may still be running when the installer has ended.)
+w32() { WINEARCH=win32 WINEPREFIX="$P32" wine "$@"; }
+registered32() {
+  w32 reg query "HKCR\\CLSID\\$1\\InprocServer32" /ve 2>/dev/null | tr -d '\r' | grep -qiF "Tabula Data\\$2"
+}
+server32_is() {
+  wait_for 30 registered32 "$1" "$2" || fail "32-bit system: shell extension $1 not registered from $2"
+}
+# staged_as PREFIX: a file moved aside while uninstalling, named PREFIX<hex>.tmp.
+staged_as() {
+  grep -qE "\\\\$1[0-9A-Fa-f]{1,4}\.tmp\$" "$S/pending.txt" || fail "no file moved aside as $1*.tmp: $(tr '\n' ' ' < "$S/pending.txt")"
+}
 svg_has() { grep -qF -- "$2" "$SKIN/work/design/$1.svg" || fail "skin design $1 lacks '$2'"; }
 
 # Rows: NAME|KIND|SETTING|CHECK. script: SETTING is a patch of BeforeInit's
 # configuration ("name=lua;..."), CHECK "name=value" words, after an optional
 # "host=FILE.exe" and "args=..."; install, package, window: SETTING is a line
-# of the packaged configuration, CHECK a command run after the install (or on
-# the first page); skintool: SETTING is a JSON member, CHECK an entry of the
-# package; elsewhere: CHECK is "FILE|TEXT" of a test that checks the effect.
+# of the packaged configuration, CHECK a command run after that step (after
+# the servers stopped, for report); skintool: SETTING is a JSON member, CHECK
+# an entry of the package.
 rows=(
   "global_install_basepath|install|global_install_basepath = \"Tabula Data\"|[[ -f \$T_UNIX/Tabula.exe ]] || fail 'not installed below Tabula Data'"
   "global_union_id|install|global_union_id = 42|reg_is \$T_LM UnionId 'REG_DWORD 0x2a'"
@@ -92,27 +109,27 @@ rows=(
   "global_kf_QQQ|none"
   "global_analyze_unionid_from_commandline|none"
   "QuickLaunchChk|none"
-  "global_app_id|elsewhere||tests/window/stats.sh|stat_appid 163"
+  "global_app_id|report|global_app_id = 9|grep -q ' app=9 union=42\$' \$S/reports.txt && ! grep -v ' app=9 ' \$S/reports.txt | grep -q '^udp' || fail 'reports not of application 9'"
   "global_main_app_name_inner|install|global_main_app_name_inner = \"TabulaBusy.exe\"|[[ \$busy_left == 0 ]] || fail 'running program not stopped'"
-  "global_main_wnd_cls|elsewhere||tests/install/windowed.sh|ZelvoMainWindow"
+  "global_main_wnd_cls|running|global_main_wnd_cls = \"TabulaMainWnd\"|grep -qF '检测到 Tabula Rasa 正在运行' \$S/running.txt || fail 'no question about the running product'"
   "global_reg_run_key|uninstall|global_reg_run_key = \"SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run\\\\TabulaRunKey\"|! reg_key_exists \"\$RUN_KEY\\\\TabulaRunKey\" || fail 'run key left'"
   "global_cover_unionId|install|global_cover_unionId = true|reg_is \$T_LM UnionId 'REG_DWORD 0x2a'; reg_is \$T_CU OEMUnionId 'REG_DWORD 0x4d'"
-  "global_startuseexplorer_level|elsewhere||tests/window/complete.sh|ZIN_WX_EXPLORER=0"
-  "global_start_parameter|elsewhere||tests/window/complete.sh|start parameters passed"
-  "global_install_mutex_guid|elsewhere||tests/spine/instance.sh|global_install_mutex_guid"
+  "global_startuseexplorer_level|shell|global_startuseexplorer_level = true|[[ -n \$parent && \${parent,,} != tabulasetup.exe ]] || fail \"main program started by '\$parent', not through the shell\""
+  "global_start_parameter|complete|global_start_parameter = \"/tabula-start\"|grep -qF /tabula-start \$S/started.txt || fail \"start parameter not passed: \$(cat \$S/started.txt)\"; [[ \${parent,,} == tabulasetup.exe ]] || fail \"started by '\$parent', not by the installer\""
+  "global_install_mutex_guid|window|global_install_mutex_guid = \"Global\\\\TabulaSetupOnce\"|\"\${WR[@]}\" \"\$TB/uidriver.exe\" mutex 'Global\\TabulaSetupOnce' || fail 'no mutex of that name'"
   "global_second_app_name|install|global_second_app_name = \"TabulaSync.exe\"|grep -qF \"dir=in program=\\\"\$T_DIR\\\\TabulaSync.exe\\\" action=allow\" \$S/netsh.txt || fail 'no firewall rule for the second program'"
   "global_service_app_name|install|global_service_app_name = \"TabulaSvc.exe\"|grep -q RUNNING \$S/svc.txt || fail 'service not installed'"
-  "global_shellext_dll|elsewhere||tests/install/silent.sh|IShellExtZelvo.dll"
+  "global_shellext_dll|x86|global_shellext_dll = \"ext\\\\TabulaExt.dll\"|server32_is '{6C1B8E52-4D3A-4F0B-9E47-2A8D5C7F1B31}' 'ext\\TabulaExt.dll'"
   "global_shellext_dll_x64|install|global_shellext_dll_x64 = \"ext\\\\TabulaExt64.dll\"|server_is '{8F2D4A61-3B7C-4E19-A5D2-6C0E9B4F7A52}' 'ext\\TabulaExt64.dll'"
   "global_shellext_menu_dll_x64|install|global_shellext_menu_dll_x64 = \"TabulaMenu.dll\"|server_is '{A3E5C7B9-1D2F-4A6B-8C0E-4F6A8B2C9D73}' 'TabulaMenu.dll'"
-  "global_udp_un_install_port|elsewhere||tests/install/silent.sh|reports.jsonl"
-  "global_udp_install_uninstall_url|elsewhere||tests/install/silent.sh|reports.jsonl"
-  "global_install_PostURL|elsewhere||tests/install/silent.sh|/api/InstallStat"
-  "global_Uninstall_PostURL|elsewhere||tests/install/uninstall.sh|UnInstallStat"
-  "global_Uninstall_ReasonURL|uninstall|-- global_Uninstall_ReasonURL left out|[[ \$final_box == answered ]] || fail 'a feedback form came before the final box'"
-  "global_feedback_source_id|elsewhere||tests/uninstall/feedback.sh|come_from\":32772"
+  "global_udp_un_install_port|report|global_udp_un_install_port = 8120|grep -q '^udp 8120 install kind=3 ' \$S/reports.txt || fail 'no install datagram on port 8120'"
+  "global_udp_install_uninstall_url|report|global_udp_install_uninstall_url = \"127.0.0.1\"|grep -q '^udp 8120 install kind=2 ' \$S/reports.txt || fail 'no uninstall datagram at that host'"
+  "global_install_PostURL|report|global_install_PostURL = \"http://127.0.0.1:8121/tabula/install\"|grep -qx 'http 8121 /tabula/install' \$S/reports.txt || fail 'no install report at that address'"
+  "global_Uninstall_PostURL|report|global_Uninstall_PostURL = \"http://127.0.0.1:8121/tabula/uninstall\"|grep -qx 'http 8121 /tabula/uninstall' \$S/reports.txt || fail 'no uninstall report at that address'"
+  "global_Uninstall_ReasonURL|uninstall|global_Uninstall_ReasonURL = \"http://127.0.0.1:8121/tabula/feedback\"|[[ \$feedback_page == shown ]] || fail 'no feedback page'"
+  "global_feedback_source_id|report|global_feedback_source_id = 5|grep -qx 'feedback come_from=5 content_ids=2' \$S/reports.txt || fail 'feedback body without come_from 5'"
   "global_merchant_id_overwrite|install|global_merchant_id_overwrite = true|reg_is \$T_CU MerchantID 'REG_SZ 12345'"
-  "global_staging_file_prefix|elsewhere||tests/install/uninstall.sh|JsZ"
+  "global_staging_file_prefix|uninstall|global_staging_file_prefix = \"TabData\"|staged_as Tab"
   "global_uninstall_delete|uninstall|global_uninstall_delete = \"*.tmp\"|[[ ! -e \$T_UNIX/cache.tmp ]] || fail 'run-time file left'"
   "global_uninstall_delete_if_empty|uninstall|global_uninstall_delete_if_empty = \"userdata\"|[[ ! -e \$T_UNIX/userdata ]] || fail 'empty data folder left'"
 )
@@ -135,22 +152,19 @@ for r in "${rows[@]}"; do
   else [[ $line != *"read by nothing"* ]] || fail "$n has an effect, but the list says it is read by nothing"; fi
 done
 
-# elsewhere: the named test checks the demo's value's effect.
-for r in "${rows[@]}"; do
-  IFS='|' read -r n kind _ file text <<<"$r"
-  [[ $kind == elsewhere ]] || continue
-  grep -qF -- "$text" "$ZIN_SOURCE/$file" 2>/dev/null || fail "$n: $file does not check '$text'"
-done
-
-# The packaged product: every install, package and window row's setting at once.
+# The packaged product: the setting of every row of those kinds at once.
 P="$S/tabula"
 rm -rf "$P"; mkdir -p "$P/payload"
-cp "$TB/pubapp.exe" "$P/payload/Tabula.exe"
+# Its main program notes how it was started (command line, parent) and ends.
+cp "$TB/dummy.exe" "$P/payload/Tabula.exe"
 cp "$TB/pubapp.exe" "$P/payload/TabulaSync.exe"
 # The demo's 64-bit shell extensions under names of this product.
 mkdir -p "$P/payload/ext"
 cp "$ZIN_BUILD/product/payload/IShellExtZelvo64.dll" "$P/payload/ext/TabulaExt64.dll"
 cp "$ZIN_BUILD/product/payload/shell/ZelvoShell.dll" "$P/payload/TabulaMenu.dll"
+# ... its 32-bit one, and its statistics library.
+cp "$ZIN_BUILD/product/payload/IShellExtZelvo.dll" "$P/payload/ext/TabulaExt.dll"
+cp "$ZIN_BUILD/product/payload/qmstat.dll" "$ZIN_BUILD/product/payload/udp_qm.dll" "$P/payload/"
 # Its service program registers and starts the service QingtianSvc.
 cp "$TB/pubapp.exe" "$P/payload/TabulaSvc.exe"
 printf 'not a real certificate\n' > "$P/payload/tabula.cer"
@@ -164,18 +178,24 @@ open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(
                               + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 PY
 {
-  cat <<'CFG'
-global_app_id = 9
-global_enable_ss_install = true
-CFG
+  echo 'global_enable_ss_install = true'
   for r in "${rows[@]}"; do
     IFS='|' read -r n kind setting _ <<<"$r"
-    [[ $kind == install || $kind == package || $kind == window || $kind == uninstall ]] && printf '%s\n' "$setting"
+    case "$kind" in script | skintool | none | shell) ;; *) printf '%s\n' "$setting" ;; esac
   done
 } > "$P/config.lua"
-(cd "$P" && ZIN_PACKAGE_BUILD="$Q_PKG_BUILD" bash "$ZIN_SOURCE/tools/package.sh" --payload payload \
-   --config config.lua --out out/TabulaSetup.exe > package.out 2>&1) ||
-  { cat "$P/package.out" >&2; fail "packaging failed"; finish; }
+{
+  cat "$P/config.lua"
+  for r in "${rows[@]}"; do IFS='|' read -r n kind setting _ <<<"$r"; [[ $kind == shell ]] && printf '%s\n' "$setting"; done
+} > "$P/config-shell.lua"
+# package CONFIG OUT-FOLDER
+package() {
+  (cd "$P" && ZIN_PACKAGE_BUILD="$Q_PKG_BUILD" bash "$ZIN_SOURCE/tools/package.sh" --payload payload \
+     --config "$1" --stat-host 127.0.0.1 --out "$2/TabulaSetup.exe" > "$2.out" 2>&1) ||
+    { cat "$P/$2.out" >&2; fail "packaging with $1 failed"; finish; }
+}
+package config.lua out
+package config-shell.lua out-shell
 SETUP="$P/out/TabulaSetup.exe"
 unzip -p "$SKIN/skin.zip" Layout/Layout.xml > "$S/layout.xml"
 has_u16() {
@@ -192,12 +212,28 @@ run_rows() {  # run_rows KIND...: the checks of those rows
 }
 run_rows package
 
-# The window's first page.
+# The report server of the product's statistics library, on ports of its own.
+STAT_OUT="$S/reports.jsonl" STAT_UDP_PORT=8120 STAT_HTTP_PORT=8121
+rm -f "$STAT_OUT" "$STAT_OUT".*
+python3 "$ZIN_SOURCE/tests/servers/statserver.py" "$STAT_OUT" --udp 8120 --http 8121 --seconds 900 &
+STAT_PID=$!
+wait_for 35 test -f "$STAT_OUT.ready" || fail "report server did not start"
+
+# The window's first page; Install with the product's window open asks
+# whether to close it, and Cancel ends the installer.
+"${WR[@]}" "$TB/dummy.exe" --window TabulaMainWnd --title Tabula --sleep 120000 &
+running=$!
+UI wait TabulaMainWnd --timeout 20 || fail "stand-in product window missing"
 INSTALLER="$SETUP"
 start_installer "$S/rc"
 run_rows window
-WT syscmd CDlgInstall 61536
+click BtnInstall
+box 'Tabula Rasa - 安装' "$(dos "$S/running.txt")" CANCEL
 wait_gone 30
+check_eq "$(tr -d '\r\n' < "$S/rc")" 0 "exit code after Cancel"
+[[ ! -e $T_UNIX/Tabula.exe ]] || fail "payload written after Cancel"
+run_rows running
+UI close TabulaMainWnd Tabula >/dev/null; wait "$running" 2>/dev/null
 
 # A silent install; the former product's shortcut is there before it, and
 # values an earlier install recorded, which the configuration replaces.
@@ -218,6 +254,30 @@ check_eq "$?" 0 "install exit code"
 "${WR[@]}" "$TB/svcstate.exe" QingtianSvc > "$S/svc.txt"
 tr -d '\r' < "$NETSH_LOG" > "$S/netsh.txt" 2>/dev/null
 run_rows install
+
+# A windowed install over it to the completion page; its start button starts
+# the main program, which notes its command line and its parent.
+# start_main NAME: that run of $INSTALLER; sets parent.
+start_main() {
+  rm -f "$S/started.txt" "$S/parent.txt"
+  export ZIN_DUMMY_MARK="$(dos "$S/started.txt")" ZIN_DUMMY_PARENT="$(dos "$S/parent.txt")"
+  start_installer "$S/$1.rc"
+  click BtnInstall
+  wait_for 120 visible VertCompleteView || fail "$1: completion page not shown"
+  click BtnStart
+  wait_gone 30
+  check_eq "$(tr -d '\r\n' < "$S/$1.rc")" 0 "$1: exit code of the windowed install"
+  wait_for 20 test -s "$S/parent.txt" || fail "$1: main program not started"
+  unset ZIN_DUMMY_MARK ZIN_DUMMY_PARENT
+  parent="$(tr -d '\r\n' < "$S/parent.txt" 2>/dev/null)"
+}
+start_main complete
+run_rows complete
+# The same product, started through the desktop shell.
+INSTALLER="$P/out-shell/TabulaSetup.exe"
+start_main shell
+run_rows shell
+INSTALLER="$SETUP"
 
 # BeforeInit of the shipped install chunk with the packaged configuration.
 cp "$ZIN_SOURCE/tests/config/cv_beforeinit.lua" "$ZIN_SOURCE/scripts/common.lua" "$ZIN_SOURCE/scripts/instscript.lua" "$S/"
@@ -258,24 +318,66 @@ done
 # the run key.
 printf 'x' > "$T_UNIX/cache.tmp"; mkdir -p "$T_UNIX/userdata"
 wine reg add "$RUN_KEY\\TabulaRunKey" /v x /t REG_SZ /d y /f >/dev/null 2>&1
-# The windowed uninstall: confirmation with the user-data option, no feedback
-# page for a product without a feedback address, the done page.
+# The windowed uninstall: confirmation with the user-data option, the
+# feedback page (a reason ticked, sent), the done page.
+pending_clear
 "${WR[@]}" "$TB/runrc.exe" "$(dos "$S/urc")" "$T_DIR\\Uninstall.exe" &
 run=$!
-final_box=none
+feedback_page=none
 upage VertConfirmView || fail "no confirmation page"
 uvisible CheckClearData || fail "no user-data option"
 uclick BtnUninstall
 # Whichever page comes after the run: the done page, or a feedback page first.
 after_run() { uvisible VertDoneView || uvisible VertFeedbackView; }
 wait_for 90 after_run || fail "no page after the uninstall"
-uvisible VertDoneView && final_box=answered
+if uvisible VertFeedbackView; then
+  feedback_page=shown
+  uselect CheckReason2
+  uclick BtnSend
+  upage VertDoneView || fail "no done page after the feedback"
+fi
 ufield LabelDone 2 > "$S/done.txt"
-if uvisible VertFeedbackView; then uclick BtnSkip; upage VertDoneView; fi
 uclick BtnDone
 ugone || fail "uninstaller window stayed after Done"
 wait "$run"
+pending_list > "$S/pending.txt"
 run_rows uninstall
 check_contains "$S/done.txt" "Tabula Rasa" "final box names the product"
 "${WR[@]}" "$TB/pubapp.exe" --uninstall >/dev/null 2>&1
+
+# What the report server received: "udp PORT TYPE kind=K app=A union=U" for
+# a datagram, "http PORT PATH" for a request, "feedback come_from=.. content_ids=.."
+# for a feedback body.
+stat_stop
+python3 - "$STAT_OUT" > "$S/reports.txt" <<'PY'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    e = json.loads(line)
+    if e.get("kind") == "udp":
+        b = json.loads(e["body"])
+        print("udp %s %s kind=%s app=%s union=%s" % (e["port"], b.get("type"), b.get("kind"), b.get("app"), b.get("union")))
+    elif e.get("kind") == "http":
+        print("http %s %s" % (e["port"], e["path"]))
+        if e["path"].endswith("/feedback"):
+            b = json.loads(e["body"])
+            print("feedback come_from=%s content_ids=%s" % (b.get("come_from"), b.get("content_ids")))
+PY
+run_rows report
+
+# A 32-bit system: a prefix of its own, the silent install registers the
+# 32-bit shell extension (and neither 64-bit one); the 64-bit system above
+# registered only those.
+wine reg query 'HKCR\CLSID\{6C1B8E52-4D3A-4F0B-9E47-2A8D5C7F1B31}' /reg:32 >/dev/null 2>&1 &&
+  fail "64-bit system: the 32-bit shell extension registered"
+P32_NAME="tmp/config_values32-$$"
+P32="$ZIN_BUILD/wine/$P32_NAME"
+trap 'WINEARCH=win32 WINEPREFIX="$P32" wineserver -k 2>/dev/null; rm -rf "$P32"' EXIT
+ZIN_WINEARCH=win32 bash "$ZIN_SOURCE/tests/wine/mkprefix.sh" "$ZIN_BUILD" x11 "$P32_NAME" > "$S/p32.log" 2>&1 ||
+  { cat "$S/p32.log" >&2; fail "no 32-bit prefix"; finish; }
+WINEPREFIX="$P32" ZIN_WINEARCH=win32 "${WR[@]}" "$SETUP" /InstallSlience true
+check_eq "$?" 0 "install exit code on a 32-bit system"
+run_rows x86
+for c in "${SHELL_CLSIDS[@]}"; do
+  w32 reg query "HKCR\\CLSID\\$c" >/dev/null 2>&1 && fail "32-bit system: 64-bit shell extension $c registered"
+done
 finish

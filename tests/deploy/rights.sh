@@ -3,8 +3,9 @@
 # Administrators group deny-only) over an installed version: unattended, by
 # either switch style, it ends with code 5 and one log line; windowed, with a
 # box and the windowed run's code. Neither writes anything: the installed
-# version's files and entry stay as they were. The same installer with the
-# rights installs (the refusal is the rights', not the run's).
+# version's files and entry stay as they were; its uninstaller, run so, ends
+# with code 5 and removes nothing. The same installer with the rights
+# installs (the refusal is the rights', not the run's).
 source "$ZIN_SOURCE/tests/e2e/lib.sh"
 source "$ZIN_SOURCE/tests/install/zelvo.sh"
 source "$ZIN_SOURCE/tests/uninstall/uninst.sh"
@@ -61,6 +62,20 @@ wait "$pid"
 check_eq "$(tr -d '\r\n' < "$S/windowed.rc" 2>/dev/null)" 0 "windowed without administrator rights"
 check_contains "$S/box.txt" "administrator rights" "windowed: the box text"
 unchanged "windowed"
+
+# The uninstaller without the rights removes nothing (it would fail part-way):
+# code 5, silent with one log line, windowed with a box that says why.
+limited uninst_quiet "\"$UP_DIR\\Uninstall.exe\" /S /LOG=$LOGS\\uninst.log"
+check_eq "$RC" 5 "uninstall /S without administrator rights"
+check_eq "$(grep -c "no administrator rights" "$LOGS_UNIX/uninst.log" 2>/dev/null)" 1 "uninstall /S: one log line about the rights"
+unchanged "uninstall /S"
+limited uninst_windowed "\"$UP_DIR\\Uninstall.exe\"" &
+pid=$!
+"${WR[@]}" "$TB/uidriver.exe" box "卸载" --text "管理员权限" --timeout 120 --press OK \
+  --out "$(dos "$S/ubox.txt")" || fail "windowed uninstall: no box about the rights"
+wait "$pid"
+check_eq "$(tr -d '\r\n' < "$S/uninst_windowed.rc" 2>/dev/null)" 5 "windowed uninstall without administrator rights"
+unchanged "windowed uninstall"
 
 # With the rights the same line upgrades.
 rm -f "$S/admin.rc"

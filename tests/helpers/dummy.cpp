@@ -6,13 +6,15 @@
 // --ignore-close; --hold opens FILE with the given sharing and keeps it open;
 // --mark writes the command line to FILE (UTF-8) at start; so does the
 // environment variable ZIN_DUMMY_MARK=FILE (for copies started under another
-// name). --startinfo appends "show=N cwd=DIR" (the STARTUPINFO show value, or -1
+// name). The environment variable ZIN_DUMMY_PARENT=FILE appends the image name
+// of the process that started this one ("gone" when it has ended). --startinfo appends "show=N cwd=DIR" (the STARTUPINFO show value, or -1
 // without STARTF_USESHOWWINDOW, and the current directory) to FILE. --log
 // appends "ready" once the window exists, "MSG WPARAM LPARAM" for every
 // WM_SYSCOMMAND, WM_CLOSE, WM_QUERYENDSESSION, WM_ENDSESSION and message at
 // or above WM_USER the window receives (--mutex holds the named mutex meanwhile),
 // and "exit N" when the program ends by itself (never when it is terminated).
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -59,6 +61,23 @@ void AppendUtf8(const std::wstring& path, const std::wstring& line) {
   }
 }
 
+// The image name of the parent process, "gone" when it is no longer running.
+std::wstring ParentName() {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return L"gone";
+  PROCESSENTRY32W e = {};
+  e.dwSize = sizeof(e);
+  DWORD self = GetCurrentProcessId(), parent = 0;
+  for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+    if (e.th32ProcessID == self) parent = e.th32ParentProcessID;
+  std::wstring name = L"gone";
+  e.dwSize = sizeof(e);
+  for (BOOL ok = Process32FirstW(snap, &e); ok && parent; ok = Process32NextW(snap, &e))
+    if (e.th32ProcessID == parent) name = e.szExeFile;
+  CloseHandle(snap);
+  return name;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -82,6 +101,9 @@ int wmain(int argc, wchar_t** argv) {
   wchar_t env_mark[MAX_PATH] = {};
   DWORD env_len = GetEnvironmentVariableW(L"ZIN_DUMMY_MARK", env_mark, MAX_PATH);
   if (env_len > 0 && env_len < MAX_PATH) AppendUtf8(env_mark, GetCommandLineW());
+  wchar_t env_parent[MAX_PATH] = {};
+  env_len = GetEnvironmentVariableW(L"ZIN_DUMMY_PARENT", env_parent, MAX_PATH);
+  if (env_len > 0 && env_len < MAX_PATH) AppendUtf8(env_parent, ParentName());
   if (!startinfo.empty()) {
     STARTUPINFOW si = {};
     si.cb = sizeof(si);

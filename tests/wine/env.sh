@@ -4,7 +4,8 @@
 # ZIN_WINEDEBUG: Wine's debug channels for one command (a test keeping its error lines).
 export WINEDEBUG="${ZIN_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
-export WINEARCH=win64
+# ZIN_WINEARCH: win32 for a 32-bit system's prefix (made by mkprefix.sh).
+export WINEARCH="${ZIN_WINEARCH:-win64}"
 # ZIN_PREFIX_KIND: null (headless, Wine's null graphics driver), x11 (Xvfb), or
 # stock (Xvfb, like a user's machine: default locale, no font replacement).
 ZIN_PREFIX_KIND="${ZIN_PREFIX_KIND:-null}"
