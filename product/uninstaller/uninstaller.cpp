@@ -371,7 +371,14 @@ int RunCopy(const Args& args) {
     // the events take it again on the thread that runs them.
     LockedEngine e = ZINScriptEngine::Lock();
     const std::wstring& dir = r.dir;
-    if (!LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) || !LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk)) {
+    auto load = [&] {
+      return LoadChunk(e, dir + L"\\" + kConfigData, kConfigChunk) && LoadChunk(e, dir + L"\\" + kUninstallData, kUninstallChunk);
+    };
+    // An install killed while it replaced the data files left the old ones
+    // in its journal: settled, they are back.
+    bool loaded = load();
+    if (!loaded && zin::tx::Recover(dir) == zin::tx::Settled::kRolledBack) loaded = load();
+    if (!loaded) {
       zin::DebugRecord(L"uninstaller: cannot load the data files in %s\r\n", dir);
       if (!args.silent)
         zin::ShowMessageBox(nullptr, zin::UiText("uninstall.data_missing.text", L"卸载数据文件缺失或已损坏，无法卸载。"),

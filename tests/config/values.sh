@@ -46,6 +46,12 @@ staged_as() {
 }
 svg_has() { grep -qF -- "$2" "$SKIN/work/design/$1.svg" || fail "skin design $1 lacks '$2'"; }
 
+# The main program, started at the end, notes its command line and parent in
+# files named by its start parameter (a program the desktop shell starts has
+# the shell's environment, not the installer's).
+START_MARKS="--mark $(dos "$S/started.txt") --parent $(dos "$S/parent.txt")"
+LUA_START_MARKS="${START_MARKS//\\/\\\\}"
+
 # Rows: NAME|KIND|SETTING|CHECK. script: SETTING is a patch of BeforeInit's
 # configuration ("name=lua;..."), CHECK "name=value" words, after an optional
 # "host=FILE.exe" and "args=..."; install, package, window: SETTING is a line
@@ -114,8 +120,8 @@ rows=(
   "global_main_wnd_cls|running|global_main_wnd_cls = \"TabulaMainWnd\"|grep -qF '检测到 Tabula Rasa 正在运行' \$S/running.txt || fail 'no question about the running product'"
   "global_reg_run_key|uninstall|global_reg_run_key = \"SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run\\\\TabulaRunKey\"|! reg_key_exists \"\$RUN_KEY\\\\TabulaRunKey\" || fail 'run key left'"
   "global_cover_unionId|install|global_cover_unionId = true|reg_is \$T_LM UnionId 'REG_DWORD 0x2a'; reg_is \$T_CU OEMUnionId 'REG_DWORD 0x4d'"
-  "global_startuseexplorer_level|shell|global_startuseexplorer_level = true|[[ -n \$parent && \${parent,,} != tabulasetup.exe ]] || fail \"main program started by '\$parent', not through the shell\""
-  "global_start_parameter|complete|global_start_parameter = \"/tabula-start\"|grep -qF /tabula-start \$S/started.txt || fail \"start parameter not passed: \$(cat \$S/started.txt)\"; [[ \${parent,,} == tabulasetup.exe ]] || fail \"started by '\$parent', not by the installer\""
+  "global_startuseexplorer_level|shell|global_startuseexplorer_level = true|[[ \${parent,,} == explorer.exe ]] || fail \"main program started by '\$parent', not by the desktop shell\"; grep -qF /tabula-start \$S/started.txt || fail \"start parameter not passed through the shell: \$(cat \$S/started.txt)\""
+  "global_start_parameter|complete|global_start_parameter = \"/tabula-start $LUA_START_MARKS\"|grep -qF /tabula-start \$S/started.txt || fail \"start parameter not passed: \$(cat \$S/started.txt)\"; [[ \${parent,,} == tabulasetup.exe ]] || fail \"started by '\$parent', not by the installer\""
   "global_install_mutex_guid|window|global_install_mutex_guid = \"Global\\\\TabulaSetupOnce\"|\"\${WR[@]}\" \"\$TB/uidriver.exe\" mutex 'Global\\TabulaSetupOnce' || fail 'no mutex of that name'"
   "global_second_app_name|install|global_second_app_name = \"TabulaSync.exe\"|grep -qF \"dir=in program=\\\"\$T_DIR\\\\TabulaSync.exe\\\" action=allow\" \$S/netsh.txt || fail 'no firewall rule for the second program'"
   "global_service_app_name|install|global_service_app_name = \"TabulaSvc.exe\"|grep -q RUNNING \$S/svc.txt || fail 'service not installed'"
@@ -260,7 +266,6 @@ run_rows install
 # start_main NAME: that run of $INSTALLER; sets parent.
 start_main() {
   rm -f "$S/started.txt" "$S/parent.txt"
-  export ZIN_DUMMY_MARK="$(dos "$S/started.txt")" ZIN_DUMMY_PARENT="$(dos "$S/parent.txt")"
   start_installer "$S/$1.rc"
   click BtnInstall
   wait_for 120 visible VertCompleteView || fail "$1: completion page not shown"
@@ -268,7 +273,6 @@ start_main() {
   wait_gone 30
   check_eq "$(tr -d '\r\n' < "$S/$1.rc")" 0 "$1: exit code of the windowed install"
   wait_for 20 test -s "$S/parent.txt" || fail "$1: main program not started"
-  unset ZIN_DUMMY_MARK ZIN_DUMMY_PARENT
   parent="$(tr -d '\r\n' < "$S/parent.txt" 2>/dev/null)"
 }
 start_main complete
@@ -372,7 +376,9 @@ wine reg query 'HKCR\CLSID\{6C1B8E52-4D3A-4F0B-9E47-2A8D5C7F1B31}' /reg:32 >/dev
 P32_NAME="tmp/config_values32-$$"
 P32="$ZIN_BUILD/wine/$P32_NAME"
 trap 'WINEARCH=win32 WINEPREFIX="$P32" wineserver -k 2>/dev/null; rm -rf "$P32"' EXIT
-ZIN_WINEARCH=win32 bash "$ZIN_SOURCE/tests/wine/mkprefix.sh" "$ZIN_BUILD" x11 "$P32_NAME" > "$S/p32.log" 2>&1 ||
+# (Wine's null display driver: a silent install shows no window, and the
+# prefix's desktop stays off this test's X screen.)
+ZIN_WINEARCH=win32 bash "$ZIN_SOURCE/tests/wine/mkprefix.sh" "$ZIN_BUILD" null "$P32_NAME" > "$S/p32.log" 2>&1 ||
   { cat "$S/p32.log" >&2; fail "no 32-bit prefix"; finish; }
 WINEPREFIX="$P32" ZIN_WINEARCH=win32 "${WR[@]}" "$SETUP" /InstallSlience true
 check_eq "$?" 0 "install exit code on a 32-bit system"

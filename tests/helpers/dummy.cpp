@@ -1,13 +1,14 @@
 // A dummy process for tests:
 //   dummy.exe [--sleep MS] [--exit N] [--window CLASS [--title T]] [--ignore-close]
 //             [--hold FILE [--share none|r|rd|rwd]] [--mark FILE] [--startinfo FILE]
-//             [--log FILE] [--mutex NAME]
+//             [--log FILE] [--mutex NAME] [--parent FILE]
 // --window creates a top-level window that closes itself on WM_CLOSE unless
 // --ignore-close; --hold opens FILE with the given sharing and keeps it open;
 // --mark writes the command line to FILE (UTF-8) at start; so does the
 // environment variable ZIN_DUMMY_MARK=FILE (for copies started under another
-// name). The environment variable ZIN_DUMMY_PARENT=FILE appends the image name
-// of the process that started this one ("gone" when it has ended). --startinfo appends "show=N cwd=DIR" (the STARTUPINFO show value, or -1
+// name). --parent FILE (or the environment variable ZIN_DUMMY_PARENT=FILE)
+// appends the image name of the process that started this one ("gone" when
+// it has ended). --startinfo appends "show=N cwd=DIR" (the STARTUPINFO show value, or -1
 // without STARTF_USESHOWWINDOW, and the current directory) to FILE. --log
 // appends "ready" once the window exists, "MSG WPARAM LPARAM" for every
 // WM_SYSCOMMAND, WM_CLOSE, WM_QUERYENDSESSION, WM_ENDSESSION and message at
@@ -82,7 +83,7 @@ std::wstring ParentName() {
 
 int wmain(int argc, wchar_t** argv) {
   int sleep_ms = -1, exit_code = 0;
-  std::wstring cls, title = L"dummy", hold, share = L"none", mark, startinfo, log, mutex;
+  std::wstring cls, title = L"dummy", hold, share = L"none", mark, startinfo, log, mutex, parent;
   for (int i = 1; i < argc; ++i) {
     std::wstring s = argv[i];
     auto next = [&]() { return i + 1 < argc ? std::wstring(argv[++i]) : std::wstring(); };
@@ -97,6 +98,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (s == L"--startinfo") startinfo = next();
     else if (s == L"--log") log = next();
     else if (s == L"--mutex") mutex = next();
+    else if (s == L"--parent") parent = next();
   }
   wchar_t env_mark[MAX_PATH] = {};
   DWORD env_len = GetEnvironmentVariableW(L"ZIN_DUMMY_MARK", env_mark, MAX_PATH);
@@ -104,6 +106,7 @@ int wmain(int argc, wchar_t** argv) {
   wchar_t env_parent[MAX_PATH] = {};
   env_len = GetEnvironmentVariableW(L"ZIN_DUMMY_PARENT", env_parent, MAX_PATH);
   if (env_len > 0 && env_len < MAX_PATH) AppendUtf8(env_parent, ParentName());
+  if (!parent.empty()) AppendUtf8(parent, ParentName());
   if (!startinfo.empty()) {
     STARTUPINFOW si = {};
     si.cb = sizeof(si);

@@ -34,6 +34,21 @@ version_held() {
   if ((n)); then echo N; elif ((next)); then echo N+1; elif ((!any)); then echo none; else echo mixed; fi
 }
 
+# Whenever the kill came, every file of N is at its path whole, N's or
+# N+1's (a program a user starts next runs, the uninstaller among them), and
+# so are the data files the uninstaller reads. Not the shell extensions:
+# the upgrade unregisters and removes them before the unpack, which then
+# writes them as new files (one killed while it is written is partly there).
+files_whole() {
+  local f
+  while IFS= read -r f; do
+    [[ $f == ./http.cer || $f == ./IShellExtZelvo64.dll || $f == ./shell/ZelvoShell.dll ]] && continue
+    cmp -s "$PAY_N/$f" "$UP_UNIX/$f" || cmp -s "$PAY_NEXT/$f" "$UP_UNIX/$f" 2>/dev/null ||
+      fail "$1: $f is neither N's nor N+1's whole"
+  done < <(cd "$PAY_N" && find . -type f)
+  for f in Uninst.dar0 Uninst.dar1; do [[ -s $UP_UNIX/$f ]] || fail "$1: $f missing"; done
+}
+
 # Nothing of a transaction left: no journal, no moved file, no pointer (a
 # file the uninstall runs from may wait in Uninst.tx for the next start).
 check_settled() {
@@ -82,6 +97,7 @@ case_() {
   fi
   if [[ $how == killed ]]; then
     [[ -f $JOURNAL ]] || fail "$what: killed, and no journal left"
+    [[ $first == upgrade ]] && files_whole "$what"
   fi
   : > "$LOG" 2>/dev/null
   case "$next" in

@@ -5,14 +5,17 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "installtx.h"
 #include "portable7z.h"
 #include "zinscriptengine.h"
 
@@ -590,6 +593,66 @@ TEST(ExtractDisk, StoredTimesAndAttributes) {
     }
   }
   EXPECT_TRUE(GetFileAttributesW((dest + L"\\a\\d").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+
+// Inside an install transaction a file that is replaced is at its path whole
+// at every moment, the old one or the new one (a run killed meanwhile leaves
+// a program that starts): a watcher on another thread never sees it missing
+// or partly written. The rollback puts the old one back and leaves nothing
+// of the transaction.
+TEST(ExtractDisk, ReplacedFileIsWholeAtItsPathThroughout) {
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  const std::wstring id = std::to_wstring(GetCurrentProcessId());
+  std::wstring dest = std::wstring(tmp) + L"zt_x7swap_" + id;
+  std::wstring file = dest + L"\\big.bin";
+  const std::wstring key = L"Software\\zt_x7swap_" + id;
+  CreateDirectoryW(dest.c_str(), nullptr);
+  const std::string old_text(1000, 'o');
+  {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    WriteFile(h, old_text.data(), static_cast<DWORD>(old_text.size()), &n, nullptr);
+    CloseHandle(h);
+  }
+  const uint64_t new_size = 9ull * 1024 * 1024 + 120;
+  auto size_at_path = [&]() -> int64_t {
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &d)) return -1;
+    return static_cast<int64_t>((uint64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
+  };
+  std::wstring why;
+  ASSERT_TRUE(zin::tx::Transaction::Begin(dest, key, &why)) << N(std::u16string(why.begin(), why.end()));
+  std::atomic<bool> stop{false};
+  std::atomic<long> samples{0}, bad{0};
+  std::atomic<int64_t> bad_size{0};
+  std::thread watcher([&] {
+    while (!stop) {
+      int64_t n = size_at_path();
+      ++samples;
+      if (n != int64_t(old_text.size()) && n != int64_t(new_size)) {
+        ++bad;
+        bad_size = n;
+      }
+    }
+  });
+  std::string d8(dest.begin(), dest.end());
+  std::string src = "assert(Lua_UnCompress7z([[" + std::string(kFixtures) + "big.7z]], [[" + d8 + "]], true) == true)";
+  bool extracted = ZINScriptEngine::Lock().DoBuffer(src.data(), src.size(), "x7swap");
+  stop = true;
+  watcher.join();
+  EXPECT_TRUE(extracted);
+  EXPECT_GT(samples.load(), 0);
+  EXPECT_EQ(bad.load(), 0) << "the path held " << bad_size.load() << " bytes (-1: nothing)";
+  EXPECT_EQ(size_at_path(), int64_t(new_size));
+  EXPECT_TRUE(zin::tx::Transaction::RollbackCurrent("test"));
+  EXPECT_EQ(size_at_path(), int64_t(old_text.size()));
+  EXPECT_EQ(GetFileAttributesW((dest + L"\\Uninst.tx").c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileW(file.c_str());
+  RemoveDirectoryW(dest.c_str());
+  RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "shellexec.h"
 
+#include <exdisp.h>
 #include <shellapi.h>
+#include <shldisp.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <vector>
@@ -31,7 +34,63 @@ UINT ExecWithApplication(const std::wstring& application, const std::string& ans
   return 33;
 }
 
+namespace {
+
+// A BSTR (or a VARIANT holding one) freed when it goes.
+struct OwnedVariant {
+  VARIANT v;
+  OwnedVariant() { ::VariantInit(&v); }
+  explicit OwnedVariant(const std::wstring& text) : OwnedVariant() {
+    v.vt = VT_BSTR;
+    v.bstrVal = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  }
+  ~OwnedVariant() { ::VariantClear(&v); }
+  OwnedVariant(const OwnedVariant&) = delete;
+  OwnedVariant& operator=(const OwnedVariant&) = delete;
+};
+
+}  // namespace
+
+bool ShellDispatchExecute(const std::wstring& program, const std::wstring& parameters) {
+  // An apartment of its own when the thread has none; a thread already in
+  // the multithreaded one uses that.
+  UniqueInit com(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), ::CoUninitialize);
+  if (FAILED(com.result()) && com.result() != RPC_E_CHANGED_MODE) return false;
+  // The desktop's window of the running shell, its view, and the view's
+  // Shell.Application object, which runs in the shell's process.
+  com_ptr<IShellWindows> windows;
+  if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
+                                windows.put_void())))
+    return false;
+  OwnedVariant desktop, empty;
+  desktop.v.vt = VT_I4;
+  desktop.v.lVal = CSIDL_DESKTOP;
+  long hwnd = 0;
+  com_ptr<IDispatch> found;
+  if (windows->FindWindowSW(&desktop.v, &empty.v, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH, found.put()) != S_OK ||
+      !found)
+    return false;
+  com_ptr<IServiceProvider> services = found.query<IServiceProvider>();
+  com_ptr<IShellBrowser> browser;
+  if (!services || FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.put_void())))
+    return false;
+  com_ptr<IShellView> view;
+  if (FAILED(browser->QueryActiveShellView(view.put())) || !view) return false;
+  com_ptr<IDispatch> background;
+  if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.put_void()))) return false;
+  com_ptr<IShellFolderViewDual> folder_view = background.query<IShellFolderViewDual>();
+  com_ptr<IDispatch> application;
+  if (!folder_view || FAILED(folder_view->get_Application(application.put())) || !application) return false;
+  com_ptr<IShellDispatch2> shell = application.query<IShellDispatch2>();
+  if (!shell) return false;
+  OwnedVariant file(program), args(parameters), none;
+  return SUCCEEDED(shell->ShellExecute(file.v.bstrVal, args.v, none.v, none.v, none.v));
+}
+
 UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters) {
+  // explorer.exe starts the program it is given without the parameters:
+  // with parameters the running shell starts it itself, when there is one.
+  if (!parameters.empty() && ShellDispatchExecute(program, parameters)) return 33;
   std::wstring line = L"explorer.exe \"" + program + L"\" \"" + parameters + L"\"";
   // explorer.exe from the Windows folder, never from the search path.
   std::wstring windir = WindowsFolder();

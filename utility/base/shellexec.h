@@ -7,11 +7,19 @@
 
 namespace zin {
 
-// Starts the Windows folder's explorer.exe with the command line
+// Starts the program through the desktop shell: the Windows folder's
+// explorer.exe with the command line
 //   explorer.exe "program" "parameters"
-// in the calling thread's ANSI code page, shown normally. Returns what
-// WinExec would: greater than 31 on success, an error code otherwise.
+// in the calling thread's ANSI code page, shown normally. explorer.exe hands
+// no parameters on, so a program with parameters is first given to the
+// running shell (ShellDispatchExecute). Returns what WinExec would: greater
+// than 31 on success, an error code otherwise.
 UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters);
+
+// Has the running desktop shell start the program with its parameters (its
+// Shell.Application object's ShellExecute, in the shell's process and as its
+// user). False when there is no desktop shell to ask or it refused.
+bool ShellDispatchExecute(const std::wstring& program, const std::wstring& parameters);
 
 // WinExec with the program file given apart from the command line, so the
 // first word of the line is never looked up on the search path. Returns

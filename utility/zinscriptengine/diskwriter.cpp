@@ -65,13 +65,14 @@ std::optional<Listing> ListFolder(const std::wstring& folder) {
   return names;
 }
 
-// Whether the file at p may be written: opened for writing without
-// truncating it (a program holding it without sharing writes keeps it). A
-// read-only file is made writable first; *cleared tells so.
+// Whether the file at p may be replaced: opened for writing and deleting
+// without truncating it (a program holding it without sharing writes or
+// deletion keeps it, as it would keep it from being moved or renamed over).
+// A read-only file is made writable first; *cleared tells so.
 DWORD ProbeWritable(const std::wstring& p, uint32_t attributes, bool* cleared) {
   *cleared = false;
   for (int i = 0; i < 2; ++i) {
-    UniqueFile f(::CreateFileW(p.c_str(), GENERIC_WRITE,
+    UniqueFile f(::CreateFileW(p.c_str(), GENERIC_WRITE | DELETE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (f) return 0;
@@ -203,6 +204,9 @@ bool DiskWriter::CreateOutput(const std::u16string& path, uint32_t* error) {
   pending_time_ = pending_attributes_ = false;
   aside_.clear();
   aside_in_tx_ = false;
+  swap_.clear();
+  restore_attributes_.reset();
+  open_path_ = p;
   for (int attempt = 0; attempt < 2; ++attempt) {
     Seen s = Lookup(p);
     installrec::Entry e;
@@ -223,6 +227,22 @@ bool DiskWriter::CreateOutput(const std::u16string& path, uint32_t* error) {
       if (journaled && !tx_->Append(installjournal::ReplaceLine(k, e))) {
         *error = ERROR_WRITE_FAULT;
         return false;
+      }
+      // The old file keeps its path (and a second name aside) until the new
+      // one is renamed over it. Without hard links (FAT) or a swap file it
+      // is moved aside, and the new one written at the path.
+      if (journaled && ::CreateHardLinkW(aside.c_str(), p.c_str(), nullptr)) {
+        std::wstring temp = tx_->SwapPath(k);
+        if (Open(temp)) {
+          aside_ = aside;
+          aside_of_ = p;
+          aside_in_tx_ = true;
+          swap_ = temp;
+          open_path_ = temp;
+          if (cleared) restore_attributes_ = s.attributes;
+          return true;
+        }
+        ::DeleteFileW(aside.c_str());
       }
       if (::MoveFileExW(p.c_str(), aside.c_str(), 0)) {
         aside_ = aside;
@@ -296,9 +316,27 @@ bool DiskWriter::Close(uint32_t* error) {
   HANDLE h = file_.release();
   bool closed = ::CloseHandle(h) != 0;
   if (!closed) *error = ::GetLastError();
-  if (!attributes_done) ::SetFileAttributesW(W(path_).c_str(), attributes_);
+  if (!attributes_done) ::SetFileAttributesW(open_path_.c_str(), attributes_);
   pending_time_ = pending_attributes_ = false;
+  if (closed && !swap_.empty()) return Swap(error);
   return closed;
+}
+
+// One rename replaces the old file: the path holds the old file or the new
+// one, never none or a part.
+bool DiskWriter::Swap(uint32_t* error) {
+  const std::wstring& p = aside_of_;
+  DWORD e = 0;
+  if (!tx::SwapInto(swap_, p, aside_, &e)) {
+    *error = e;
+    return false;
+  }
+  swap_.clear();
+  open_path_ = p;
+  // The aside is the old file alone now: its attributes as they were.
+  if (restore_attributes_) ::SetFileAttributesW(aside_.c_str(), *restore_attributes_);
+  restore_attributes_.reset();
+  return true;
 }
 
 sevenz::CreateErrorAction DiskWriter::OnCreateError(const std::u16string& path, uint32_t error) {
@@ -349,6 +387,19 @@ bool DiskWriter::IsReparsePoint(const std::u16string& path) {
 
 void DiskWriter::RemovePartial(const std::u16string& path) {
   std::wstring p = W(path);
+  if (!swap_.empty() && p == aside_of_) {
+    // Not renamed in: the old file is still at its path; its link aside goes.
+    ::SetFileAttributesW(swap_.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!::DeleteFileW(swap_.c_str()))
+      ZIN_LOG("incomplete file {} could not be removed, error {}", WideToAnsi(swap_), ::GetLastError());
+    // (Only while the path still has it: else the aside is its one copy, for the rollback.)
+    if (::GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES) ::DeleteFileW(aside_.c_str());
+    if (restore_attributes_) ::SetFileAttributesW(p.c_str(), *restore_attributes_);
+    swap_.clear();
+    aside_.clear();
+    restore_attributes_.reset();
+    return;
+  }
   // A read-only attribute may already have been applied at close.
   ::SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (!::DeleteFileW(p.c_str())) {

@@ -4,12 +4,17 @@
 // one written in its place (a hard link to it is never written through);
 // the moved file is deleted once the new one is done, or put back when
 // writing or closing it fails. Inside an open install transaction every
-// change is journaled ahead and the moved file waits for the commit.
+// change is journaled ahead and the moved file waits for the commit; there
+// the old file stays in place, linked under its aside name, while the new
+// one is written in the transaction's folder and then renamed over it, so
+// that a run killed at any moment leaves a whole file at the path (the
+// program a user starts next, the uninstaller among them, always runs).
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -57,6 +62,8 @@ class DiskWriter : public sevenz::IFileWriter {
   void Remember(const std::wstring& p, uint32_t attributes);
   void Forget(const std::wstring& p);
   bool Open(const std::wstring& p);
+  // Puts the written swap file in place of the replaced one.
+  bool Swap(uint32_t* error);
   // The record fields of p inside the transaction's folder; false when p
   // lies outside it (nothing is journaled then).
   bool EntryOf(const std::wstring& p, bool folder, bool there, installrec::Entry* e) const;
@@ -79,6 +86,12 @@ class DiskWriter : public sevenz::IFileWriter {
   std::wstring aside_;
   std::wstring aside_of_;  // the path it was moved from
   bool aside_in_tx_ = false;
+  // The file being written when it replaces aside_of_ by a rename (empty:
+  // written at its path), and the replaced file's attributes to put back on
+  // it once it is only the aside (it was made writable for the probe).
+  std::wstring swap_;
+  std::optional<uint32_t> restore_attributes_;
+  std::wstring open_path_;  // where the open output is written
   uint32_t next_aside_ = 1;
   UniqueFile file_;
   bool pending_time_ = false, pending_attributes_ = false;

@@ -105,8 +105,9 @@ int Lua_ExtractResource(lua_State* L) {
     ZIN_LOG("{} not written: the file there cannot be moved aside (error {})", zin::WideToUtf8(out), error);
     return FailResult(L, zin::rec::kCreateFileFailed, L"Lua_ExtractResource", out);
   }
-  zin::ResourceWrite w = zin::WriteResourceFile(out, type, res.data, res.size);
-  staged.Finish(w == zin::ResourceWrite::kWritten);
+  zin::ResourceWrite w = zin::WriteResourceFile(staged.Target(), type, res.data, res.size);
+  if (!staged.Finish(w == zin::ResourceWrite::kWritten) && w == zin::ResourceWrite::kWritten)
+    w = zin::ResourceWrite::kNotWritten;
   switch (w) {
     case zin::ResourceWrite::kWritten:
       return BoolResult(L, true);

@@ -293,6 +293,8 @@ bool UndoSteps(const std::wstring& folder, const j::Parsed& journal) {
           break;
         }
         std::wstring aside = TxFolder(folder) + L"\\" + W(j::AsideName(s.aside));
+        // A replacing file not swapped in yet.
+        if (s.kind == j::StepKind::kReplace) DeleteAnyFile(TxFolder(folder) + L"\\" + W(j::SwapName(s.aside)));
         if (!Exists(aside)) break;  // never moved: the old file is where it was
         if (!Patiently([&] {
               return RemoveOrPark(path, Parked(folder, i)) &&
@@ -589,6 +591,10 @@ std::wstring Transaction::AsidePath(uint32_t aside) const {
   return TxFolder(folder_) + L"\\" + W(j::AsideName(aside));
 }
 
+std::wstring Transaction::SwapPath(uint32_t aside) const {
+  return TxFolder(folder_) + L"\\" + W(j::SwapName(aside));
+}
+
 const Entry* Transaction::OldEntry(const std::u16string& rel) const {
   auto it = old_.find(installrec::ComparableRelative(rel));
   return it == old_.end() ? nullptr : &it->second;
@@ -690,6 +696,7 @@ bool Transaction::RemoveFile(const std::wstring& path, bool* handled, DWORD* err
 bool StagedFile::Prepare(const std::wstring& path, uint64_t size, DWORD* error) {
   path_.clear();
   aside_.clear();
+  target_ = path;
   Transaction* t = Transaction::Current();
   Entry e;
   if (!t || !t->Relative(Full(path), &e.path)) return true;
@@ -714,19 +721,48 @@ bool StagedFile::Prepare(const std::wstring& path, uint64_t size, DWORD* error) 
     *error = ERROR_WRITE_FAULT;
     return false;
   }
+  aside_ = aside;
+  // The old file stays at its path until the new one is renamed over it.
+  if (::CreateHardLinkW(aside.c_str(), path.c_str(), nullptr)) {
+    target_ = t->SwapPath(k);
+    return true;
+  }
   if (!::MoveFileExW(path.c_str(), aside.c_str(), 0)) {
+    aside_.clear();
     *error = ::GetLastError();
     return false;
   }
-  aside_ = aside;
   return true;
 }
 
-void StagedFile::Finish(bool written) {
-  if (written || path_.empty()) return;
+bool SwapInto(const std::wstring& from, const std::wstring& path, const std::wstring& aside, DWORD* error) {
+  if (::MoveFileExW(from.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  *error = ::GetLastError();
+  if (!::DeleteFileW(aside.c_str()) || !::MoveFileExW(path.c_str(), aside.c_str(), 0)) return false;
+  if (::MoveFileExW(from.c_str(), path.c_str(), 0)) return true;
+  *error = ::GetLastError();
+  ::MoveFileExW(aside.c_str(), path.c_str(), 0);
+  return false;
+}
+
+bool StagedFile::Finish(bool written) {
+  if (path_.empty()) return written;
+  if (target_ != path_) {
+    DWORD error = 0;
+    bool placed = written && SwapInto(target_, path_, aside_, &error);
+    if (written && !placed) ZIN_LOG("{} could not be put in place, error {}", WideToUtf8(path_), error);
+    if (!placed) {
+      DeleteAnyFile(target_);
+      // The old file is in place: its link aside goes (else it is the one copy).
+      if (Exists(path_)) ::DeleteFileW(aside_.c_str());
+    }
+    return placed;
+  }
+  if (written) return true;
   DeleteAnyFile(path_);
   if (!aside_.empty() && !::MoveFileExW(aside_.c_str(), path_.c_str(), 0))
     ZIN_LOG("{} could not be put back, error {}", WideToUtf8(path_), ::GetLastError());
+  return false;
 }
 
 Settled Recover(const std::wstring& folder_in) {

@@ -61,6 +61,8 @@ class Transaction {
   uint32_t NextAside() { return next_aside_++; }
   // Where a replaced file waits until the commit.
   std::wstring AsidePath(uint32_t aside) const;
+  // Where the file that replaces it is written before the two swap.
+  std::wstring SwapPath(uint32_t aside) const;
   // The entry the installed version's record has for rel, or null.
   const installrec::Entry* OldEntry(const std::u16string& rel) const;
   // The state an entry of rel gets: "n" when the installed version put it
@@ -90,20 +92,35 @@ class Transaction {
   std::unordered_map<std::u16string, installrec::Entry> old_;
 };
 
+// Puts the written file from at path, whose old file is linked at aside
+// too: one rename replaces it, so the path never lacks a whole file. A
+// program's image in use can be renamed but not replaced: the path's name is
+// moved to the aside first then (its link there goes). False with the error
+// when from is not at the path; the old file is then at the path, or else
+// at the aside.
+bool SwapInto(const std::wstring& from, const std::wstring& path, const std::wstring& aside, DWORD* error);
+
 // A file the host writes whole (a resource, a data file) at a path: inside
 // the transaction's folder the step is journaled ahead and a file that is
-// there is moved aside until the commit; elsewhere nothing is done.
+// there is kept aside until the commit (linked there while the new one is
+// written beside it and renamed over it, or else moved there); elsewhere
+// nothing is done.
 class StagedFile {
  public:
   // False with the error when the step cannot be journaled or the file that
   // is there cannot be moved (in use): nothing may be written then.
   bool Prepare(const std::wstring& path, uint64_t size, DWORD* error);
-  // After the write: a failed one leaves the old file back in place.
-  void Finish(bool written);
+  // Where the caller writes the file (after Prepare): the path, or the file
+  // that Finish puts in its place.
+  const std::wstring& Target() const { return target_; }
+  // After the write: a written file takes the path; a failed one leaves the
+  // old file in place. False when the file is not at the path.
+  bool Finish(bool written);
 
  private:
   std::wstring path_;
   std::wstring aside_;
+  std::wstring target_;
 };
 
 // Settles a journal that a killed or failed run left in folder: finishes its

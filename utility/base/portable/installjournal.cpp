@@ -231,6 +231,8 @@ std::u16string AsideName(uint32_t aside) {
   return std::u16string(n.begin(), n.end());
 }
 
+std::u16string SwapName(uint32_t aside) { return AsideName(aside) + u".new"; }
+
 Parsed ParseJournal(std::string_view text) {
   Parsed r;
   WholeLines lines(text);

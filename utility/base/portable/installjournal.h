@@ -87,9 +87,12 @@ std::string UndoLine(const std::u16string& kind, const std::vector<std::u16strin
 std::string CommitLine();
 
 // The temporary name of a replacing file and the moved-aside name of the
-// file it replaces, both from the step's number.
+// file it replaces, both from the step's number; in the transaction's
+// folder, the name the replacing file is written under before it takes the
+// replaced one's place.
 std::u16string TempName(uint32_t aside);
 std::u16string AsideName(uint32_t aside);
+std::u16string SwapName(uint32_t aside);
 
 struct Parsed {
   bool ok = false;
