@@ -9,7 +9,7 @@ S="$(scratch window_run)"
 export ZIN_WX_OUT="$(dos "$S/ev")"
 export ZIN_WX_PATH="$(dos "$S/inst")\\Zelvo"
 export ZIN_WX_HOLD="$(dos "$S/hold")"
-export ZIN_DUMMY_MARK="$(dos "$S/mark")"
+export ZIN_DUMMY_MARK="$(dos "$S/mark")" ZIN_DUMMY_PARENT="$(dos "$S/parent")"
 start_listener "$S/listen"
 start_installer "$S/rc" "/InstallListenWnd" "$LISTENER_HWND"
 WT watch CDlgInstall LabelInstallValue "$(dos "$S/labels")" 60 &
@@ -73,4 +73,8 @@ check_contains "$S/ev" "pos2=100" "progress global after completion"
 check_contains "$S/ev" "elapse=0" "elapse of a tiny payload"
 wait_for 15 test -s "$S/mark" || fail "main program not started by BtnStart"
 check_contains "$S/mark" 'Zelvo.exe' "the installed main program ran"
+check_contains "$S/mark" '/from installer' "with its start parameter"
+# (Noted once from its command line, and again from its environment should
+# the shell have been started with this test's.)
+check_eq "$(tr -d '\r' < "$S/parent" 2>/dev/null | sort -u | tr -d '\n')" explorer.exe "started by the desktop shell"
 finish

@@ -3,7 +3,7 @@
 # files, under one Wine prefix with a persistent wineserver.
 #
 #   ZIN_BUILD=build-dir bash tools/bench/install_bench.sh [--runs N] [--rebuild]
-#                                 [--kind product|small] [--cores "1 2 4"]
+#                                 [--kind product|small] [--cores "1 2 4"] [--over]
 #
 # Payload: the demo product's files (build/product/payload) plus a benchmark
 # payload of mkbenchpayload.py (--kind: product, a real product's shape with
@@ -17,6 +17,8 @@
 # (default 1 2 4). One warm-up round, then N rounds (default 5), each of full,
 # nsis, unpack and 7zz in turn at every core count. Every figure printed is a
 # ratio against a peer measured in the same round.
+# With --over every run of an installer is timed over an install of itself
+# (made untimed just before): an upgrade in which every file is replaced.
 # Before each run every trace of an install is removed; after it the installed
 # files are compared with the payload. Each run is timed by peakrun.exe (from
 # process creation to its end) with the peak working set it read; the whole
@@ -33,12 +35,14 @@ runs=5
 rebuild=0
 pkind=product
 cores="1 2 4"
+over=0
 while (($#)); do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
     --rebuild) rebuild=1; shift ;;
     --kind) pkind="$2"; shift 2 ;;
     --cores) cores="$2"; shift 2 ;;
+    --over) over=1; shift ;;
     -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
     *) echo "install_bench: unknown option $1" >&2; exit 2 ;;
   esac
@@ -52,7 +56,7 @@ done
 
 # A private network namespace with its own loopback for the servers.
 if [[ -z ${ZIN_BENCH_NETNS:-} ]] && unshare -n true 2>/dev/null; then
-  args=(--runs "$runs" --kind "$pkind" --cores "$cores"); ((rebuild)) && args+=(--rebuild)
+  args=(--runs "$runs" --kind "$pkind" --cores "$cores"); ((rebuild)) && args+=(--rebuild); ((over)) && args+=(--over)
   exec unshare -n env ZIN_BENCH_NETNS=1 bash "$0" "${args[@]}"
 fi
 if [[ ${ZIN_BENCH_NETNS:-} == 1 ]]; then
@@ -200,6 +204,10 @@ run_one() {
     nsis) exe='D:\bench\nsis\NsisSetup.exe'; args=(/S "/D=$NSIS_DIR") ;;
   esac
   clean_all
+  if ((over)); then
+    out="$(wine "$B/peakrun.exe" "$exe" "${args[@]}" | tr -d '\r')"
+    [[ $out == exit=0\ * ]] || { echo "install_bench: $kind: the install to go over failed: $out" >&2; exit 1; }
+  fi
   [[ $kind == full ]] && while read -r f; do rm -f "$f"; done < <(log_files)
   t0=$(date +%s.%N)
   out="$(taskset -c "$cpus" wine "$B/peakrun.exe" "$exe" "${args[@]}" | tr -d '\r')"
@@ -262,7 +270,7 @@ clean_all
 wine "$B/peakrun.exe" --records 'D:\bench\profile_records.txt' 'D:\bench\full\ZelvoSetup.exe' \
   /InstallSlience true >/dev/null
 
-python3 - "$RESULTS" "$B/logs" "$installs" "$runs" "$P" "$B/profile_records.txt" "$ARC" <<'PY'
+ZIN_BENCH_OVER=$over python3 - "$RESULTS" "$B/logs" "$installs" "$runs" "$P" "$B/profile_records.txt" "$ARC" <<'PY'
 import glob, os, re, statistics, sys
 from datetime import datetime
 res, logs, installs, runs, payload = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
@@ -281,12 +289,13 @@ size = sum(os.path.getsize(os.path.join(r, f)) for r, _, fs in os.walk(payload) 
 count = sum(len(fs) for _, _, fs in os.walk(payload))
 print("payload: %d files, %d bytes; archive %d bytes; %d rounds after one warm-up round,"
       % (count, size, os.path.getsize(arc), runs))
-print("each round: full, nsis, unpack, 7zz at %s cores (taskset)" % ", ".join(map(str, cores)))
+print("each round: full, nsis, unpack, 7zz at %s cores (taskset)%s" % (", ".join(map(str, cores)),
+      "; each installer over an install of itself" if os.environ.get("ZIN_BENCH_OVER") == "1" else ""))
 print("installer sizes: full %d, unpack %d, nsis %d bytes" % tuple(
     os.path.getsize(os.path.join(os.path.dirname(res), d)) for d in
     ("full/ZelvoSetup.exe", "unpack/ZelvoSetup.exe", "nsis/NsisSetup.exe")))
 print("every run's installed files matched the payload; install reports received: %d of %d"
-      % (installs, runs * len(cores) + 1))
+      % (installs, (runs * len(cores) + 1) * (2 if os.environ.get("ZIN_BENCH_OVER") == "1" else 1)))
 print()
 print("time ratios, process start to end, pairwise per round (median, min, max):")
 goals = {("unpack", "nsis"): 0.30, ("unpack", "7zz"): 0.5, ("full", "nsis"): 0.7}
