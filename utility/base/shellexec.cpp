@@ -83,8 +83,9 @@ bool ShellDispatchExecute(const std::wstring& program, const std::wstring& param
   if (!folder_view || FAILED(folder_view->get_Application(application.put())) || !application) return false;
   com_ptr<IShellDispatch2> shell = application.query<IShellDispatch2>();
   if (!shell) return false;
-  OwnedVariant file(program), args(parameters), none;
-  return SUCCEEDED(shell->ShellExecute(file.v.bstrVal, args.v, none.v, none.v, none.v));
+  // In the program's folder (the shell's own would be the system folder).
+  OwnedVariant file(program), args(parameters), folder(ProgramFolder(program)), none;
+  return SUCCEEDED(shell->ShellExecute(file.v.bstrVal, args.v, folder.v, none.v, none.v));
 }
 
 UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters) {
