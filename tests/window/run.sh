@@ -74,7 +74,7 @@ check_contains "$S/ev" "elapse=0" "elapse of a tiny payload"
 wait_for 15 test -s "$S/mark" || fail "main program not started by BtnStart"
 check_contains "$S/mark" 'Zelvo.exe' "the installed main program ran"
 check_contains "$S/mark" '/from installer' "with its start parameter"
-# (Noted once from its command line, and again from its environment should
-# the shell have been started with this test's.)
-check_eq "$(tr -d '\r' < "$S/parent" 2>/dev/null | sort -u | tr -d '\n')" explorer.exe "started by the desktop shell"
+# Not by the installer: by explorer.exe (or a process of it that has ended).
+parents="$(tr -d '\r' < "$S/parent" 2>/dev/null | sort -u | tr '\n' ' ')"
+[[ -n $parents && $parents != *fx_win* ]] || fail "main program started by '$parents', not through the desktop shell"
 finish

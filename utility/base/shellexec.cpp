@@ -1,13 +1,11 @@
 #include "shellexec.h"
 
-#include <exdisp.h>
 #include <shellapi.h>
-#include <shldisp.h>
-#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <vector>
 
+#include "shortcut.h"
 #include "strconv.h"
 #include "win32util.h"
 #include "winhandles.h"
@@ -36,67 +34,35 @@ UINT ExecWithApplication(const std::wstring& application, const std::string& ans
 
 namespace {
 
-// A BSTR (or a VARIANT holding one) freed when it goes.
-struct OwnedVariant {
-  VARIANT v;
-  OwnedVariant() { ::VariantInit(&v); }
-  explicit OwnedVariant(const std::wstring& text) : OwnedVariant() {
-    v.vt = VT_BSTR;
-    v.bstrVal = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-  }
-  ~OwnedVariant() { ::VariantClear(&v); }
-  OwnedVariant(const OwnedVariant&) = delete;
-  OwnedVariant& operator=(const OwnedVariant&) = delete;
-};
+// explorer.exe starts the program it is given without the parameters; it
+// opens a shell link with its target's arguments. The link lies in the
+// temporary folder and goes at the next restart (explorer reads it after
+// the start has returned).
+bool StartLink(const std::wstring& program, const std::wstring& parameters, std::wstring* link) {
+  wchar_t tmp[MAX_PATH];
+  DWORD n = ::GetTempPathW(MAX_PATH, tmp);
+  if (n == 0 || n >= MAX_PATH) return false;
+  static LONG count = 0;
+  *link = std::wstring(tmp) + L"ZinStart_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+          std::to_wstring(::InterlockedIncrement(&count)) + L".lnk";
+  ShellLinkTexts texts;
+  texts.arguments = parameters;
+  return CreateShellLink(program, texts, *link);
+}
 
 }  // namespace
 
-bool ShellDispatchExecute(const std::wstring& program, const std::wstring& parameters) {
-  // An apartment of its own when the thread has none; a thread already in
-  // the multithreaded one uses that.
-  UniqueInit com(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), ::CoUninitialize);
-  if (FAILED(com.result()) && com.result() != RPC_E_CHANGED_MODE) return false;
-  // The desktop's window of the running shell, its view, and the view's
-  // Shell.Application object, which runs in the shell's process.
-  com_ptr<IShellWindows> windows;
-  if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
-                                windows.put_void())))
-    return false;
-  OwnedVariant desktop, empty;
-  desktop.v.vt = VT_I4;
-  desktop.v.lVal = CSIDL_DESKTOP;
-  long hwnd = 0;
-  com_ptr<IDispatch> found;
-  if (windows->FindWindowSW(&desktop.v, &empty.v, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH, found.put()) != S_OK ||
-      !found)
-    return false;
-  com_ptr<IServiceProvider> services = found.query<IServiceProvider>();
-  com_ptr<IShellBrowser> browser;
-  if (!services || FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.put_void())))
-    return false;
-  com_ptr<IShellView> view;
-  if (FAILED(browser->QueryActiveShellView(view.put())) || !view) return false;
-  com_ptr<IDispatch> background;
-  if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.put_void()))) return false;
-  com_ptr<IShellFolderViewDual> folder_view = background.query<IShellFolderViewDual>();
-  com_ptr<IDispatch> application;
-  if (!folder_view || FAILED(folder_view->get_Application(application.put())) || !application) return false;
-  com_ptr<IShellDispatch2> shell = application.query<IShellDispatch2>();
-  if (!shell) return false;
-  // In the program's folder (the shell's own would be the system folder).
-  OwnedVariant file(program), args(parameters), folder(ProgramFolder(program)), none;
-  return SUCCEEDED(shell->ShellExecute(file.v.bstrVal, args.v, folder.v, none.v, none.v));
-}
-
 UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters) {
-  // explorer.exe starts the program it is given without the parameters:
-  // with parameters the running shell starts it itself, when there is one.
-  if (!parameters.empty() && ShellDispatchExecute(program, parameters)) return 33;
-  std::wstring line = L"explorer.exe \"" + program + L"\" \"" + parameters + L"\"";
-  // explorer.exe from the Windows folder, never from the search path.
   std::wstring windir = WindowsFolder();
   if (windir.empty()) return ERROR_PATH_NOT_FOUND;
   std::wstring explorer = windir + L"\\explorer.exe";
+  std::wstring link;
+  if (!parameters.empty() && StartLink(program, parameters, &link)) {
+    UINT r = ExecWithApplication(explorer, WideToAnsi(L"explorer.exe \"" + link + L"\""), SW_SHOWNORMAL);
+    ::MoveFileExW(link.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (r > 31) return r;
+  }
+  std::wstring line = L"explorer.exe \"" + program + L"\" \"" + parameters + L"\"";
   return ExecWithApplication(explorer, WideToAnsi(line), SW_SHOWNORMAL);
 }
 

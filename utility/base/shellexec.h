@@ -8,18 +8,14 @@
 namespace zin {
 
 // Starts the program through the desktop shell: the Windows folder's
-// explorer.exe with the command line
+// explorer.exe (never one from the search path) with the command line
 //   explorer.exe "program" "parameters"
 // in the calling thread's ANSI code page, shown normally. explorer.exe hands
-// no parameters on, so a program with parameters is first given to the
-// running shell (ShellDispatchExecute). Returns what WinExec would: greater
-// than 31 on success, an error code otherwise.
+// no parameters on, so with parameters it is given a shell link to the
+// program that carries them (explorer.exe "link"), when one can be written.
+// Returns what WinExec would: greater than 31 on success, an error code
+// otherwise.
 UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters);
-
-// Has the running desktop shell start the program with its parameters (its
-// Shell.Application object's ShellExecute, in the shell's process and as its
-// user). False when there is no desktop shell to ask or it refused.
-bool ShellDispatchExecute(const std::wstring& program, const std::wstring& parameters);
 
 // WinExec with the program file given apart from the command line, so the
 // first word of the line is never looked up on the search path. Returns
