@@ -219,8 +219,8 @@ run_one() {
   [[ $out == exit=0\ * ]] || { echo "install_bench: $kind run failed: $out" >&2; exit 1; }
   case "$kind" in
     full) check=(python3 "$root/tools/bench/checktree.py" "$P" "$PROGRAM_UNIX" --absent http.cer
-                 --extra Uninst.dar0 Uninst.dar1 data log) ;;
-    unpack) check=(python3 "$root/tools/bench/checktree.py" "$P" "$PROGRAM_UNIX") ;;
+                 --extra Uninst.dar0 Uninst.dar1 Uninst.rec data log) ;;
+    unpack) check=(python3 "$root/tools/bench/checktree.py" "$P" "$PROGRAM_UNIX" --extra Uninst.rec) ;;
     nsis) check=(python3 "$root/tools/bench/checktree.py" "$P" "$NSIS_UNIX") ;;
   esac
   if ! "${check[@]}" >"$B/check.txt"; then
