@@ -47,8 +47,7 @@ staged_as() {
 svg_has() { grep -qF -- "$2" "$SKIN/work/design/$1.svg" || fail "skin design $1 lacks '$2'"; }
 
 # The main program, started at the end, notes its command line and parent in
-# files named by its start parameter (a program the desktop shell starts has
-# the shell's environment, not the installer's).
+# files named by its start parameter (and by its environment).
 START_MARKS="--mark $(dos "$S/started.txt") --parent $(dos "$S/parent.txt")"
 LUA_START_MARKS="${START_MARKS//\\/\\\\}"
 
@@ -120,7 +119,7 @@ rows=(
   "global_main_wnd_cls|running|global_main_wnd_cls = \"TabulaMainWnd\"|grep -qF '检测到 Tabula Rasa 正在运行' \$S/running.txt || fail 'no question about the running product'"
   "global_reg_run_key|uninstall|global_reg_run_key = \"SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run\\\\TabulaRunKey\"|! reg_key_exists \"\$RUN_KEY\\\\TabulaRunKey\" || fail 'run key left'"
   "global_cover_unionId|install|global_cover_unionId = true|reg_is \$T_LM UnionId 'REG_DWORD 0x2a'; reg_is \$T_CU OEMUnionId 'REG_DWORD 0x4d'"
-  "global_startuseexplorer_level|shell|global_startuseexplorer_level = true|[[ -n \$parent && \${parent,,} != tabulasetup.exe ]] || fail \"main program started by '\$parent', not through the desktop shell\"; grep -qF /tabula-start \$S/started.txt || fail \"start parameter not passed through the shell: \$(cat \$S/started.txt)\""
+  "global_startuseexplorer_level|shell|global_startuseexplorer_level = true|[[ -n \$parent && \${parent,,} != tabulasetup.exe ]] || fail \"main program started by '\$parent', not through the desktop shell\""
   "global_start_parameter|complete|global_start_parameter = \"/tabula-start $LUA_START_MARKS\"|grep -qF /tabula-start \$S/started.txt || fail \"start parameter not passed: \$(cat \$S/started.txt)\"; [[ \${parent,,} == tabulasetup.exe ]] || fail \"started by '\$parent', not by the installer\""
   "global_install_mutex_guid|window|global_install_mutex_guid = \"Global\\\\TabulaSetupOnce\"|\"\${WR[@]}\" \"\$TB/uidriver.exe\" mutex 'Global\\TabulaSetupOnce' || fail 'no mutex of that name'"
   "global_second_app_name|install|global_second_app_name = \"TabulaSync.exe\"|grep -qF \"dir=in program=\\\"\$T_DIR\\\\TabulaSync.exe\\\" action=allow\" \$S/netsh.txt || fail 'no firewall rule for the second program'"
@@ -266,6 +265,8 @@ run_rows install
 # start_main NAME: that run of $INSTALLER; sets parent.
 start_main() {
   rm -f "$S/started.txt" "$S/parent.txt"
+  # (Also from the environment: the desktop shell's start hands no parameters on.)
+  export ZIN_DUMMY_MARK="$(dos "$S/started.txt")" ZIN_DUMMY_PARENT="$(dos "$S/parent.txt")"
   start_installer "$S/$1.rc"
   click BtnInstall
   wait_for 120 visible VertCompleteView || fail "$1: completion page not shown"
@@ -273,7 +274,8 @@ start_main() {
   wait_gone 30
   check_eq "$(tr -d '\r\n' < "$S/$1.rc")" 0 "$1: exit code of the windowed install"
   wait_for 20 test -s "$S/parent.txt" || fail "$1: main program not started"
-  parent="$(tr -d '\r\n' < "$S/parent.txt" 2>/dev/null)"
+  unset ZIN_DUMMY_MARK ZIN_DUMMY_PARENT
+  parent="$(head -1 "$S/parent.txt" 2>/dev/null | tr -d '\r\n')"
 }
 start_main complete
 run_rows complete

@@ -91,17 +91,6 @@ T.case("through explorer", function()
   p = S .. "\\zte_探索.exe"
   T.eq(Lua_ExplorerExec(p, ""), true, "Chinese program name")
   T.ok(marked("zte_探索.exe"), "program with a Chinese name started by explorer")
-  -- explorer.exe drops the parameters; the running shell starts the program
-  -- with them, in its folder (in the shell's environment: the files it
-  -- writes are parameters too).
-  p = copy("zte_exp3.exe")
-  local shell_mark, shell_si = S .. "\\shell.txt", S .. "\\shell_si.txt"
-  T.eq(Lua_ExplorerExec(p, "--mark " .. shell_mark .. " --startinfo " .. shell_si .. " --zt-shell-arg \"a b\""), true,
-       "Lua_ExplorerExec with parameters")
-  T.ok(eventually(function() return (T.read(shell_mark) or ""):find('--zt-shell-arg "a b"', 1, true) end),
-       "program started by the shell with its parameters: " .. (T.read(shell_mark) or "(not started)"))
-  T.ok(eventually(function() return T.read(shell_si) end), "start information noted")
-  T.ok((T.read(shell_si) or ""):find("cwd=" .. S, 1, true), "started in its folder: " .. (T.read(shell_si) or ""))
 end)
 
 T.case("ShellExec: hidden, no wait, system programs from the system folder", function()

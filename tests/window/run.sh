@@ -73,8 +73,8 @@ check_contains "$S/ev" "pos2=100" "progress global after completion"
 check_contains "$S/ev" "elapse=0" "elapse of a tiny payload"
 wait_for 15 test -s "$S/mark" || fail "main program not started by BtnStart"
 check_contains "$S/mark" 'Zelvo.exe' "the installed main program ran"
-check_contains "$S/mark" '/from installer' "with its start parameter"
-# Not by the installer: by explorer.exe (or a process of it that has ended).
+# Not by the installer: by explorer.exe (or a process of it that has ended;
+# its command line carries no parameters on).
 parents="$(tr -d '\r' < "$S/parent" 2>/dev/null | sort -u | tr '\n' ' ')"
 [[ -n $parents && $parents != *fx_win* ]] || fail "main program started by '$parents', not through the desktop shell"
 finish

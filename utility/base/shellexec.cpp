@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "shortcut.h"
 #include "strconv.h"
 #include "win32util.h"
 #include "winhandles.h"
@@ -32,37 +31,12 @@ UINT ExecWithApplication(const std::wstring& application, const std::string& ans
   return 33;
 }
 
-namespace {
-
-// explorer.exe starts the program it is given without the parameters; it
-// opens a shell link with its target's arguments. The link lies in the
-// temporary folder and goes at the next restart (explorer reads it after
-// the start has returned).
-bool StartLink(const std::wstring& program, const std::wstring& parameters, std::wstring* link) {
-  wchar_t tmp[MAX_PATH];
-  DWORD n = ::GetTempPathW(MAX_PATH, tmp);
-  if (n == 0 || n >= MAX_PATH) return false;
-  static LONG count = 0;
-  *link = std::wstring(tmp) + L"ZinStart_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
-          std::to_wstring(::InterlockedIncrement(&count)) + L".lnk";
-  ShellLinkTexts texts;
-  texts.arguments = parameters;
-  return CreateShellLink(program, texts, *link);
-}
-
-}  // namespace
-
 UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters) {
+  std::wstring line = L"explorer.exe \"" + program + L"\" \"" + parameters + L"\"";
+  // explorer.exe from the Windows folder, never from the search path.
   std::wstring windir = WindowsFolder();
   if (windir.empty()) return ERROR_PATH_NOT_FOUND;
   std::wstring explorer = windir + L"\\explorer.exe";
-  std::wstring link;
-  if (!parameters.empty() && StartLink(program, parameters, &link)) {
-    UINT r = ExecWithApplication(explorer, WideToAnsi(L"explorer.exe \"" + link + L"\""), SW_SHOWNORMAL);
-    ::MoveFileExW(link.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    if (r > 31) return r;
-  }
-  std::wstring line = L"explorer.exe \"" + program + L"\" \"" + parameters + L"\"";
   return ExecWithApplication(explorer, WideToAnsi(line), SW_SHOWNORMAL);
 }
 

@@ -7,14 +7,10 @@
 
 namespace zin {
 
-// Starts the program through the desktop shell: the Windows folder's
-// explorer.exe (never one from the search path) with the command line
+// Starts the Windows folder's explorer.exe with the command line
 //   explorer.exe "program" "parameters"
-// in the calling thread's ANSI code page, shown normally. explorer.exe hands
-// no parameters on, so with parameters it is given a shell link to the
-// program that carries them (explorer.exe "link"), when one can be written.
-// Returns what WinExec would: greater than 31 on success, an error code
-// otherwise.
+// in the calling thread's ANSI code page, shown normally. Returns what
+// WinExec would: greater than 31 on success, an error code otherwise.
 UINT LaunchViaExplorer(const std::wstring& program, const std::wstring& parameters);
 
 // WinExec with the program file given apart from the command line, so the
